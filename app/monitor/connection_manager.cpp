@@ -1,28 +1,11 @@
 #include "connection_manager.h"
 
-#include <thread>
-
 #include "QAV508DLL.h"
-#include "link_texts.h"
-#include "register_codec.h"
 
 namespace qav::monitor {
 
-namespace {
-
 using platform::PromptButtons;
 using platform::PromptIcon;
-using platform::PromptRequest;
-
-QString Dotted(uint32_t ip) {
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(ip >> 24 & 0xFF)
-        .arg(ip >> 16 & 0xFF)
-        .arg(ip >> 8 & 0xFF)
-        .arg(ip & 0xFF);
-}
-
-}  // namespace
 
 ConnectionManager::ConnectionManager(ConnectionView& view, platform::Prompt& prompt, Poller& poller,
                                      MeasureArray& measures, ConnectionState& state, SettingsSource settings,
@@ -48,8 +31,6 @@ void ConnectionManager::Press() {
     }
     const ConnectionSettings settings = settings_();
     state_.connectedSeconds.store(0);
-    DLL_SetIOTimeout(static_cast<uint32_t>(settings.timeoutMs));
-    DLL_SetIOProtocol(static_cast<uint32_t>(settings.protocol));
     linkSettings_ = settings;
 
     if (!OpenLink(settings)) {
@@ -59,14 +40,7 @@ void ConnectionManager::Press() {
     }
     const int identified = RunLong(longCall_, [&] { return Identify(settings); });
     if (identified != kIdentifiedRelay) {
-        if (identified == kUnsupportedDevice) {
-            ShowError(QStringLiteral(
-                "Ошибка идентификации устройства. \r\nПодключено не поддерживаемое устройство."));
-        } else if (identified == kNoUsableReply) {
-            ShowError(QStringLiteral("Подключение невозможно.\r\nНет связи с устройством;"));
-        } else {
-            ShowError(ResultText(identified, MODBUS_GetDeviceError()));
-        }
+        ShowError(IdentifyFailureText(identified));
         Disconnect(settings);
         Finish();
         return;
@@ -90,24 +64,9 @@ void ConnectionManager::Press() {
 }
 
 bool ConnectionManager::OpenLink(const ConnectionSettings& settings) {
-    if (!settings.IsTcp()) {
-        if (COM_Open(reinterpret_cast<const char16_t*>(settings.port.utf16())) != 0) {
-            ShowError(QStringLiteral("COM - Невозможно открыть порт"));
-            return false;
-        }
-        if (COM_Setup(settings.baudIndex, settings.dataBitsIndex, settings.parityIndex,
-                      settings.stopBitsIndex) != 0) {
-            ShowError(QStringLiteral("COM - Невозможно настроить порт"));
-            return false;
-        }
-        return true;
-    }
-    const QString address = Dotted(settings.ipAddress);
-    const int32_t opened = RunLong(longCall_, [&] {
-        return TCP_Open(reinterpret_cast<const char16_t*>(address.utf16()), settings.tcpPort);
-    });
-    if (opened != 0) {
-        ShowError(QStringLiteral("TCP/IP - Невозможно подключиться к IP:%1 узлу").arg(address));
+    const QString failure = OpenRelayLink(settings, longCall_);
+    if (!failure.isEmpty()) {
+        ShowError(failure);
         return false;
     }
     return true;
@@ -117,23 +76,10 @@ int ConnectionManager::Identify(const ConnectionSettings& settings) {
     state_.deviceIdentity.store(0);
     state_.firmwareVersion.store(0);
     state_.link.rate.store(0.0f);
-    int32_t result = 0;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        uint8_t buffer[10] = {};
-        result = MODBUS_Read03(settings.deviceAddress, 0, 2, buffer, sizeof buffer, settings.retries);
-        if (result > 0) {
-            const uint32_t identity = U16(buffer, 0);
-            const uint32_t firmware = U16(buffer, 1);
-            state_.deviceIdentity.store(identity);
-            state_.firmwareVersion.store(firmware);
-            const bool supported =
-                identity == dll_nID && firmware >= dll_nVerMinor && firmware <= dll_nVerMajor;
-            return supported ? kIdentifiedRelay : kUnsupportedDevice;
-        }
-        state_.firmwareVersion.store(0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return result <= MB_ERR_IO ? result : kNoUsableReply;
+    const RelayIdentity found = IdentifyRelay(settings);
+    state_.deviceIdentity.store(found.identity);
+    state_.firmwareVersion.store(found.firmware);
+    return found.result;
 }
 
 bool ConnectionManager::StartPoller(const ConnectionSettings& settings) {
@@ -153,11 +99,7 @@ void ConnectionManager::Disconnect(const ConnectionSettings& settings) {
     view_.SetConnectCaption(QStringLiteral("Подключиться"));
     view_.SetLinkStatus(QStringLiteral("Отключен"));
     poller_.RequestStop();
-    if (settings.IsTcp()) {
-        TCP_Close();
-    } else {
-        COM_Close();
-    }
+    CloseRelayLink(settings);
     // Closing the link cuts the poller's read short, so it ends at once; once it has, nothing it decoded
     // late can reach the measures or the panel after they are cleared below.
     poller_.Join();

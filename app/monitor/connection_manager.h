@@ -11,25 +11,9 @@
 #include "measure_array.h"
 #include "poller.h"
 #include "prompt.h"
+#include "relay_link.h"
 
 namespace qav::monitor {
-
-// The settings a connection is made with, taken at the moment of the press.
-struct ConnectionSettings {
-    QString port;  // "Modbus TCP", or a serial port name or path
-    int32_t baudIndex = 0;
-    int32_t dataBitsIndex = 1;
-    int32_t parityIndex = 0;
-    int32_t stopBitsIndex = 1;
-    int32_t protocol = 0;  // 1 ASCII, else RTU
-    int32_t timeoutMs = 500;
-    int32_t retries = 3;
-    int32_t deviceAddress = 1;
-    uint32_t ipAddress = 0x7F000001;  // first octet in the most significant byte
-    int32_t tcpPort = 502;
-
-    bool IsTcp() const { return port == QLatin1String("Modbus TCP"); }
-};
 
 // The main window as connecting sees it.
 class ConnectionView {
@@ -49,11 +33,6 @@ public:
     // After an unrecoverable failure.
     virtual void CloseProgram() = 0;
 };
-
-// Identification results besides the link library's codes (-100 and below).
-constexpr int kIdentifiedRelay = 0;
-constexpr int kUnsupportedDevice = -1;
-constexpr int kNoUsableReply = -2;
 
 class ConnectionManager {
 public:

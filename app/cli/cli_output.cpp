@@ -1,0 +1,45 @@
+#include "cli_output.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace qav::cli {
+
+namespace {
+
+bool progressShown = false;
+
+void Write(std::FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+}  // namespace
+
+void PrintResult(const QString& line) {
+    Write(stdout, line + QLatin1Char('\n'));
+}
+
+void PrintMessage(const QString& text) {
+    EndProgress();
+    Write(stderr, text + QStringLiteral("\r\n"));
+}
+
+void ShowProgress(int percent) {
+    if (isatty(STDERR_FILENO) != 1) {
+        return;
+    }
+    Write(stderr, QStringLiteral("\r%1%").arg(percent, 3));
+    progressShown = true;
+}
+
+void EndProgress() {
+    if (progressShown) {
+        Write(stderr, QStringLiteral("\r    \r"));
+        progressShown = false;
+    }
+}
+
+}  // namespace qav::cli
