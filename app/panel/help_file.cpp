@@ -3,16 +3,20 @@
 
 #include <QString>
 
+#include "program_root.h"
+
 namespace qav::panel {
 namespace fs = std::filesystem;
 
 QUrl HelpFileUrl(const fs::path& programFolder) {
-    const fs::path file = programFolder / kHelpFileName;
-    std::error_code error;
-    if (!fs::is_regular_file(file, error)) {
-        return {};
+    for (const fs::path& folder : {programFolder, platform::InstalledDataFolder(programFolder)}) {
+        const fs::path file = folder / kHelpFileName;
+        std::error_code error;
+        if (fs::is_regular_file(file, error)) {
+            return QUrl::fromLocalFile(QString::fromStdString(file.string()));
+        }
     }
-    return QUrl::fromLocalFile(QString::fromStdString(file.string()));
+    return {};
 }
 
 fs::path ProgramFolder() {

@@ -1,4 +1,5 @@
-// The operator's guide, an HTML page installed beside the program.
+// The operator's guide, an HTML page beside the program in a build tree, in the package's data folder when
+// installed.
 #pragma once
 
 #include <QUrl>
@@ -8,7 +9,8 @@ namespace qav::panel {
 
 inline constexpr const char* kHelpFileName = "CPL_QAV510.html";
 
-// The guide in `programFolder` as a file URL; empty when it is not there (nothing is said then).
+// The guide of the program in `programFolder` as a file URL: beside the program, else in the installed data
+// folder; empty when it is in neither (nothing is said then).
 QUrl HelpFileUrl(const std::filesystem::path& programFolder);
 
 // The folder of the running program file.

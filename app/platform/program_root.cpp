@@ -41,6 +41,10 @@ fs::path Created(const fs::path& folder) {
 
 }  // namespace
 
+fs::path InstalledDataFolder(const fs::path& executableFolder) {
+    return (executableFolder / QAV_INSTALLED_DATA_FROM_BIN).lexically_normal();
+}
+
 ProgramRootInputs CurrentProgramRootInputs() {
     ProgramRootInputs inputs;
     inputs.qavHome = Environment("QAV510_HOME");
@@ -48,6 +52,7 @@ ProgramRootInputs CurrentProgramRootInputs() {
     const fs::path executable = fs::read_symlink("/proc/self/exe", error);
     if (!error) {
         inputs.executableFolder = executable.parent_path();
+        inputs.installed = fs::is_directory(InstalledDataFolder(inputs.executableFolder), error);
     }
     inputs.xdgDataHome = Environment("XDG_DATA_HOME");
     inputs.home = Environment("HOME");
@@ -61,7 +66,7 @@ fs::path ResolveProgramRoot(const ProgramRootInputs& inputs) {
     if (!inputs.qavHome.empty()) {
         return Created(inputs.qavHome);
     }
-    if (!inputs.executableFolder.empty() && WritableFolder(inputs.executableFolder)) {
+    if (!inputs.installed && !inputs.executableFolder.empty() && WritableFolder(inputs.executableFolder)) {
         return inputs.executableFolder;
     }
     // Relative values are invalid by the XDG rules and would depend on the working folder.

@@ -1,4 +1,4 @@
-// Finding the operator's guide beside the program.
+// Finding the operator's guide beside the program or in its installed data folder.
 #include "help_file.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +20,22 @@ TEST(HelpFile, FoundOnlyWhenThere) {
     const QUrl url = HelpFileUrl(dir.Path());
     EXPECT_TRUE(url.isLocalFile());
     EXPECT_EQ(url.toLocalFile().toStdString(), (dir / "CPL_QAV510.html").string());
+}
+
+TEST(HelpFile, InstalledProgramFindsTheGuideInItsDataFolder) {
+    test::TempDir dir;
+    const std::filesystem::path bin = dir / "usr" / "bin";
+    const std::filesystem::path data = dir / "usr" / "share" / "cpl-qav510";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(data);
+    EXPECT_TRUE(HelpFileUrl(bin).isEmpty());
+
+    test::WriteBytes(data / "CPL_QAV510.html", "<html></html>");
+    EXPECT_EQ(HelpFileUrl(bin).toLocalFile().toStdString(), (data / "CPL_QAV510.html").string());
+
+    test::WriteBytes(bin / "CPL_QAV510.html", "<html></html>");
+    EXPECT_EQ(HelpFileUrl(bin).toLocalFile().toStdString(), (bin / "CPL_QAV510.html").string())
+        << "beside the program first";
 }
 
 TEST(HelpFile, ProgramFolderIsTheExecutablesFolder) {

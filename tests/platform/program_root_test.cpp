@@ -31,6 +31,9 @@ TEST(ProgramRoot, ChoiceInOrder) {
          {(dir / "qh").string(), exe, xdg, home},
          dir / "qh"},
         {"writable executable folder", {"", exe, xdg, home}, exe},
+        {"installed program: never beside itself, even where it may write",
+         {"", exe, xdg, home, true},
+         fs::path(xdg) / "CPL_QAV510"},
         {"executable folder not writable: XDG data home",
          {"", missingExe, xdg, home},
          fs::path(xdg) / "CPL_QAV510"},
@@ -82,6 +85,11 @@ TEST(ProgramRoot, ProfileLiesInTheRootNamedByTheEnvironment) {
 TEST(ProgramRoot, ExecutableFolderOfThisProcess) {
     const ProgramRootInputs inputs = CurrentProgramRootInputs();
     EXPECT_TRUE(fs::exists(inputs.executableFolder / "platform_tests"));
+    EXPECT_FALSE(inputs.installed) << "a build tree is no installed tree";
+}
+
+TEST(ProgramRoot, InstalledDataFolderIsThePackagesShareFolder) {
+    EXPECT_EQ(InstalledDataFolder("/usr/bin"), fs::path("/usr/share/cpl-qav510"));
 }
 
 }  // namespace
