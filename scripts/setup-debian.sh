@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the demo need. Safe to run again.
+# Installs every Debian package the build, the tests, the demo and the Debian packages need. Safe to run again.
 set -euo pipefail
 
 packages=(
@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libxlsxwriter-dev
   socat xvfb xauth
   python3 python3-pymodbus python3-serial-asyncio python3-openpyxl
+  dpkg-dev scdoc lintian desktop-file-utils appstream
 )
 
 missing=()

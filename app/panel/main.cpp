@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("CPL_QAV510"));
     QApplication::setWindowIcon(qav::panel::ImageIcon(qav::panel::ImageRole::WindowIcon));
+    QApplication::setDesktopFileName(QStringLiteral(QAV_APP_ID));  // the menu entry this window belongs to
     // The program ends when the operator exits the main panel, not when its last window happens to close.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -20,7 +20,8 @@ int Usage() {
         "  --ascii | --rtu      serial framing (default RTU)\n"
         "  --baud 9600|19200\n"
         "  --address N          the relay's Modbus address\n"
-        "  --autoconnect        connect when the panel starts\n",
+        "  --autoconnect        connect when the panel starts\n"
+        "  --autostart          start the panel with the desktop session\n",
         stderr);
     return 2;
 }
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
             s.nDevAddress = std::atoi(argv[++i]);
         } else if (option == "--autoconnect") {
             s.bAutoConnect = 1;
+        } else if (option == "--autostart") {
+            s.bAutoStart = 1;
         } else {
             return Usage();
         }
