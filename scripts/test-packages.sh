@@ -58,7 +58,7 @@ eventually() {
 
 echo "== qav510 --help, qav510-sim --help"
 /usr/bin/qav510 --help >"$work/qav510.help"
-grep -q 'params read' "$work/qav510.help"
+grep -q '^  qav510 \[CONNECTION\] COMMAND' "$work/qav510.help"
 /usr/bin/qav510-sim --help | grep -q '^Usage: qav510-sim'
 
 echo "== the installed simulator"
