@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian packages as a user gets them: builds them (scripts/package.sh), runs lintian on them (an error
 # fails, warnings are listed), installs them with apt-get, validates the installed desktop entry and
-# metainfo, and runs what they installed from /usr: qav510 --help, qav510-sim --help, a program built against
-# the -dev package with find_package, and the panel under Xvfb, started from a fresh home folder, connecting to
+# metainfo, and runs what they installed from /usr: qav510 --help, qav510-sim --help, qav510 identify against
+# the simulator, a program built against the -dev package with find_package, and the panel under Xvfb, started from a fresh home folder, connecting to
 # the installed simulator. A screenshot of the panel is left in build-release/installed-panel.png when
 # imagemagick is there.
 set -euo pipefail
@@ -68,6 +68,9 @@ pids+=($!)
 eventually 30 grep -q '^ready tcp=' "$work/sim.out"
 port=$(sed -n 's/^ready tcp=127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/sim.out")
 echo "qav510-sim: $(head -n 1 "$work/sim.out")"
+
+echo "== qav510 identify"
+/usr/bin/qav510 --tcp "127.0.0.1:$port" identify
 
 echo "== find_package(QAV508DLL)"
 cmake -S packaging/consumer -B "$work/consumer" -G Ninja >/dev/null
