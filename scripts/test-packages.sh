@@ -27,6 +27,7 @@ echo "== desktop entry and metainfo"
 desktop-file-validate /usr/share/applications/example.qav510.CPL_QAV510.desktop
 appstreamcli validate --no-net /usr/share/metainfo/example.qav510.CPL_QAV510.metainfo.xml
 test -f /usr/share/icons/hicolor/scalable/apps/example.qav510.CPL_QAV510.svg
+test -f /usr/share/cpl-qav510/CPL_QAV510.html  # where the installed program looks for its guide
 for page in CPL_QAV510 qav510 qav510-sim; do
   test -f "/usr/share/man/man1/$page.1.gz"
 done
