@@ -2,9 +2,9 @@
 # The Debian packages as a user gets them: builds them (scripts/package.sh), runs lintian on them (an error
 # fails, warnings are listed), installs them with apt-get, validates the installed desktop entry and
 # metainfo, and runs what they installed from /usr: qav510 --help, qav510-sim --help, qav510 identify against
-# the simulator, a program built against the -dev package with find_package, and the panel under Xvfb, started from a fresh home folder, connecting to
-# the installed simulator. A screenshot of the panel is left in build-release/installed-panel.png when
-# imagemagick is there.
+# the simulator, a program built against the -dev package with find_package, and the panel under Xvfb,
+# started from a fresh home folder, connecting to the installed simulator. A screenshot of the panel is left
+# in build-release/installed-panel.png when imagemagick is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,7 +20,7 @@ grep -v '^running with root privileges' build-release/lintian.txt || true
 echo "== apt-get install"
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
   -o DPkg::Lock::Timeout=600 --reinstall "${packages[@]}"
 
 echo "== desktop entry and metainfo"
