@@ -18,7 +18,9 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTableWidget>
+#include <QThread>
 #include <QUrl>
+#include <cstring>
 #include <thread>
 
 #include "QAV508DLL.h"
@@ -166,10 +168,11 @@ void CDataDlg::Build() {
         {HistoryIcon::ScrollRight, "Прокрутить график вправо или колесико мыши вниз",
          [this] { chart_->ScrollRight(); }},
     };
-    int i = 0;
+    int position = 0;
     for (const auto& t : toolTable) {
-        auto* b = iconButton(t.image, QString::fromUtf8(t.tip), tools + QPoint(i++ * (icon.width() + 6), 0));
-        const bool viewStep = i > 3;
+        auto* b =
+            iconButton(t.image, QString::fromUtf8(t.tip), tools + QPoint(position++ * (icon.width() + 6), 0));
+        const bool viewStep = position > 3;
         connect(b, &QAbstractButton::clicked, this, [this, run = t.run, viewStep] {
             run();
             if (viewStep) {
@@ -337,7 +340,8 @@ void CDataDlg::SaveSettings(const std::function<void(settings::_tagSTRUCT_SETTIN
     }
     const settings::_tagSTRUCT_SETTINGS before = settings_.Snapshot();
     settings_.Update(change);
-    if (std::memcmp(&before, &settings_.Snapshot(), sizeof before) != 0) {
+    const settings::_tagSTRUCT_SETTINGS after = settings_.Snapshot();
+    if (std::memcmp(&before, &after, sizeof before) != 0) {
         settings_.Save();
     }
 }

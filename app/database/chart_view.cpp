@@ -52,11 +52,12 @@ int ChartView::Y(const ChannelScale& scale, int32_t v) const {
 double ChartView::ValueAt(const ChannelScale& scale, int y) const {
     const double low = std::abs(static_cast<double>(scale.minimum));
     const double divisor = scale.divisor == 0 ? 1 : scale.divisor;
-    return ((plot_.bottom - y) / pxValue_ * (low + scale.maximum) / kValueDivisions - low) / divisor;
+    return (static_cast<float>(plot_.bottom - y) / pxValue_ * (low + scale.maximum) / kValueDivisions - low) /
+           divisor;
 }
 
 double ChartView::TimeAt(int x) const {
-    return (x - plot_.left) / pxTime_ * secondsPerDivision_ + Trunc(viewStart_);
+    return static_cast<float>(x - plot_.left) / pxTime_ * secondsPerDivision_ + Trunc(viewStart_);
 }
 
 QString ChartView::TimeTextAt(int x) const {
@@ -119,7 +120,7 @@ void ChartView::ZoomToSelection(int x1, int x2) {
     x1 = std::max(x1, plot_.left);
     x2 = std::min(x2, Trunc(plot_.left + kTimeDivisions * static_cast<double>(pxTime_)));
     auto timeOf = [this](int x) {
-        return Trunc((x - plot_.left) / pxTime_ * secondsPerDivision_ + viewStart_);
+        return Trunc(static_cast<float>(x - plot_.left) / pxTime_ * secondsPerDivision_ + viewStart_);
     };
     int t1 = std::max(timeOf(x1), static_cast<int>(rangeStart_));
     int t2 = std::min(timeOf(x2), static_cast<int>(rangeEnd_));

@@ -262,7 +262,7 @@ ExportResult ExportDay(const std::filesystem::path& db, const std::filesystem::p
 }
 
 QString DefaultExportName(const QString& dbName) {
-    const int dot = dbName.lastIndexOf(QLatin1Char('.'));
+    const qsizetype dot = dbName.lastIndexOf(QLatin1Char('.'));
     return QStringLiteral("Table_") + (dot > 0 ? dbName.left(dot) : dbName);
 }
 

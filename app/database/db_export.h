@@ -22,8 +22,8 @@ const QStringList& ExportColumnNames();
 // One table row. The values are raw ÷ divisor, kept in double precision so that a cell shows 0.998 rather
 // than the 0.99800002574920654 a single-precision quotient would put there.
 struct ExportRow {
-    char date[16];  // "09.03.2024", the same in every row
-    char time[16];  // "13:05:09"
+    char date[24];  // "09.03.2024", the same in every row
+    char time[24];  // "13:05:09"
     std::array<double, kValueCount> values;
 };
 ExportRow MakeExportRow(const DbDate& date, const _tagSTRUCT_DATA& record);
@@ -34,6 +34,10 @@ ExportFormat ExportFormatOf(const std::filesystem::path& out);
 
 struct ExportResult {
     enum Status { Done, CannotOpenDb, Damaged, CannotCreate, CannotAddRow };
+
+    ExportResult(Status s = Done, int64_t n = 0, QString from = {}, QString why = {})
+        : status(s), rows(n), source(std::move(from)), description(std::move(why)) {}
+
     Status status = Done;
     int64_t rows = 0;
     QString source;       // of a writer failure: who failed

@@ -3,7 +3,8 @@
 // midnight on a clock the test sets, and a day that cannot be written for a while.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "db_file.h"
 #include "db_fixtures.h"
 #include "eventually.h"
+#include "fake_relay.h"
 #include "recorder.h"
 #include "recording_views.h"
 #include "scripted_prompt.h"
@@ -231,24 +233,47 @@ TEST(Recorder, MidnightStartsTheNextDaysFile) {
 }
 
 TEST(Recorder, ADayThatCannotBeWrittenIsReportedOnceAndRecordingResumes) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes into a read-only folder";
-    }
     RecorderRig rig(TestClock(kNoon), [](_tagSTRUCT_DATA&) {});
-    ASSERT_EQ(::chmod(rig.dir.Path().c_str(), 0500), 0);
+    const auto file = rig.dir / "09032024.db";
+    // Something that is not a file stands in the day's place: the file cannot be opened.
+    std::filesystem::create_directory(file);
     rig.recorder.Record();
     ASSERT_TRUE(rig.recorder.StartThread());
     ASSERT_TRUE(Eventually([&] { return rig.recorder.WriteFailureReported(); }));
-    std::this_thread::sleep_for(3s);  // three more attempts, no more boxes
+    std::this_thread::sleep_for(2500ms);  // more attempts, no more boxes
     ASSERT_EQ(rig.prompt.Calls().size(), 1u);
     EXPECT_EQ(rig.prompt.Calls()[0], WriteFailureBox("09032024.db"));
     EXPECT_TRUE(rig.recorder.ThreadRunning());
     EXPECT_EQ(rig.recorder.State(), RECORD_ON);
 
-    ASSERT_EQ(::chmod(rig.dir.Path().c_str(), 0700), 0);
-    EXPECT_TRUE(Eventually([&] { return rig.Day({9, 3, 2024}).records.size() >= 1; }));
+    std::filesystem::remove(file);
+    ASSERT_TRUE(Eventually([&] { return rig.Day({9, 3, 2024}).records.size() >= 1; }));
     EXPECT_TRUE(Eventually([&] { return !rig.recorder.WriteFailureReported(); }));
-    EXPECT_EQ(rig.prompt.Calls().size(), 1u);
+
+    // A file-size limit in the middle of the next record stands for a full disk.
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit low = old;
+    low.rlim_cur = std::filesystem::file_size(file) + 233 * 2 + 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+    const bool reported = Eventually([&] { return rig.recorder.WriteFailureReported(); });
+    std::this_thread::sleep_for(2500ms);
+    const std::size_t calls = rig.prompt.Calls().size();
+    const uintmax_t size = std::filesystem::file_size(file);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::sigaction(SIGXFSZ, &previous, nullptr);
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(calls, 2u);
+    EXPECT_EQ((size - 48) % 233, 0u) << "no part record is left behind";
+
+    const std::size_t before = rig.Day({9, 3, 2024}).records.size();
+    EXPECT_TRUE(Eventually([&] { return rig.Day({9, 3, 2024}).records.size() > before; }));
+    EXPECT_EQ(rig.prompt.Calls().size(), 2u);
+    rig.recorder.Stop();
 }
 
 }  // namespace
