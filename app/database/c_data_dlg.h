@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "db_file.h"
 #include "history_rules.h"
 #include "prompt.h"
 #include "recorder.h"
@@ -90,7 +91,7 @@ public:
     QPushButton* ExportButton() const { return export_; }
     QPushButton* DeleteButton() const { return delete_; }
     controls::CIconButton* RecordButton(int i) const { return recordButtons_[static_cast<std::size_t>(i)]; }
-    const std::vector<_tagSTRUCT_DATA>& Records() const { return records_; }
+    const DbRecords& Records() const { return records_; }
     bool OperatorSet(int k) const { return operatorSet_[static_cast<std::size_t>(k)]; }
     bool ListRefreshArmed() const { return listRefresh_.isActive(); }
 
@@ -125,7 +126,7 @@ private:
     platform::Prompt& prompt_;
     std::filesystem::path folder_;
     DataDlgServices services_;
-    std::vector<_tagSTRUCT_DATA> records_;
+    DbRecords records_;
     ChannelScales scales_;
     std::array<bool, kChartChannels> operatorSet_{};
     bool writingControls_ = false;

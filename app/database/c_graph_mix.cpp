@@ -211,20 +211,22 @@ bool CGraphMix::CenterOnTime(int hour, int minute, int second) {
 
 QImage CGraphMix::Composed() {
     FinishCurves();
-    QImage image = grid_.copy();
-    QPainter p(&image);
+    if (composed_.size() != grid_.size()) {
+        composed_ = QImage(grid_.size(), QImage::Format_RGB32);
+    }
+    QPainter p(&composed_);
+    p.drawImage(0, 0, grid_);
     for (std::size_t k = 0; k < layers_.size(); ++k) {
         if (shown_[k]) {
             p.drawImage(0, 0, layers_[k]);
         }
     }
     PaintOverlay(p);
-    return image;
+    return composed_;
 }
 
 void CGraphMix::paintEvent(QPaintEvent*) {
-    const QImage image = Composed();
-    QPainter(this).drawImage(0, 0, image);
+    QPainter(this).drawImage(0, 0, Composed());
 }
 
 void CGraphMix::PaintOverlay(QPainter& p) {

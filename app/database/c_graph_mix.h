@@ -87,6 +87,7 @@ private:
     std::array<ChannelScale, kChartChannels> scales_{};
     std::array<bool, kChartChannels> shown_{true, true, true, true, true};
     QImage grid_;
+    QImage composed_;  // kept, so that painting allocates nothing
     std::array<QImage, kChartChannels> layers_;
     std::array<PlotPen, kChartChannels> pens_;
     std::array<QColor, kChartChannels> penColors_{};

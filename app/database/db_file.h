@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db_format.h"
+#include "large_buffer.h"
 
 namespace qav::database {
 
@@ -79,13 +80,16 @@ private:
     int64_t bufferFill_ = 0;
 };
 
+// The records of a loaded day, in file order.
+using DbRecords = std::vector<_tagSTRUCT_DATA, LargeBufferAllocator<_tagSTRUCT_DATA>>;
+
 // What loading a day gives: the file could not be opened (nothing to say), or the verdict and, for a valid
 // file, its date and records.
 struct DbLoad {
     bool opened = false;
     DbVerdict verdict = DB_TOO_SHORT;
     DbDate date;
-    std::vector<_tagSTRUCT_DATA> records;
+    DbRecords records;
 };
 DbLoad ReadDbFile(const std::filesystem::path& path);
 

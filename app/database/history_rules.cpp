@@ -140,7 +140,7 @@ std::array<int32_t, kChartChannels> ChannelDivisors(const ChannelRows& rows) {
     return divisors;
 }
 
-void RescaleChannels(const std::vector<_tagSTRUCT_DATA>& records, const ChannelRows& rows,
+void RescaleChannels(std::span<const _tagSTRUCT_DATA> records, const ChannelRows& rows,
                      const std::array<bool, kChartChannels>& which, ChannelScales& scales) {
     for (std::size_t k = 0; k < rows.size(); ++k) {
         if (!which[k]) {
@@ -163,7 +163,7 @@ void RescaleChannels(const std::vector<_tagSTRUCT_DATA>& records, const ChannelR
     EqualizeGroupMaxima(rows, scales.maximum);
 }
 
-std::vector<AlarmEvent> AlarmHistory(const std::vector<_tagSTRUCT_DATA>& records) {
+std::vector<AlarmEvent> AlarmHistory(std::span<const _tagSTRUCT_DATA> records) {
     std::vector<AlarmEvent> events;
     std::array<uint8_t, kAlarmFlags> seen{};
     for (const _tagSTRUCT_DATA& r : records) {

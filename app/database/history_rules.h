@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "chart_view.h"
@@ -60,7 +61,7 @@ struct ChannelScales {
 };
 
 // Rescales the channels marked in `which` from the records (their own maxima), then equalises the groups.
-void RescaleChannels(const std::vector<_tagSTRUCT_DATA>& records, const ChannelRows& rows,
+void RescaleChannels(std::span<const _tagSTRUCT_DATA> records, const ChannelRows& rows,
                      const std::array<bool, kChartChannels>& which, ChannelScales& scales);
 // Channels in the same scale group share the largest of their maxima; the displayed maxima stay.
 void EqualizeGroupMaxima(const ChannelRows& rows, std::array<int32_t, kChartChannels>& maximum);
@@ -73,7 +74,7 @@ struct AlarmEvent {
     int seconds;  // since midnight
 };
 // Every rising edge of every alarm, in file order.
-std::vector<AlarmEvent> AlarmHistory(const std::vector<_tagSTRUCT_DATA>& records);
+std::vector<AlarmEvent> AlarmHistory(std::span<const _tagSTRUCT_DATA> records);
 QString AlarmTimeText(int seconds);
 // "h:m:s" with hours 0..23 and minutes and seconds 0..59; nothing for other text.
 std::optional<std::array<int, 3>> ParseAlarmTime(const QString& text);
