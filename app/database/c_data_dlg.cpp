@@ -20,6 +20,7 @@
 #include <QTableWidget>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -45,7 +46,9 @@ constexpr QSize kTemplate(594, 430);
 constexpr int kChannelTop = 256;  // first selector row, dialog units
 constexpr int kChannelStep = 14;
 
-QTableWidget* MakeList(QWidget* parent, const QStringList& headings, const std::vector<int>& widths) {
+// The first column takes what the others leave; those fit their texts ("00.00.0000", "00:00:00").
+QTableWidget* MakeList(QWidget* parent, const QStringList& headings, const QRect& place,
+                       const QStringList& samples) {
     auto* list = new QTableWidget(0, static_cast<int>(headings.size()), parent);
     list->setHorizontalHeaderLabels(headings);
     list->verticalHeader()->hide();
@@ -53,9 +56,16 @@ QTableWidget* MakeList(QWidget* parent, const QStringList& headings, const std::
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setShowGrid(true);
-    for (std::size_t c = 0; c < widths.size(); ++c) {
-        list->setColumnWidth(static_cast<int>(c), widths[c]);
+    list->setGeometry(place);
+    const QFontMetrics metrics(list->font());
+    int others = 0;
+    for (int c = 1; c < headings.size(); ++c) {
+        const int width =
+            std::max(metrics.horizontalAdvance(samples[c - 1]), metrics.horizontalAdvance(headings[c])) + 16;
+        list->setColumnWidth(c, width);
+        others += width;
     }
+    list->setColumnWidth(0, std::max(place.width() - others - 24, 60));
     return list;
 }
 
@@ -189,8 +199,7 @@ void CDataDlg::Build() {
     export_ = new QPushButton(QStringLiteral("Экспортировать в Excel"), this);
     export_->setGeometry(at(116, 280, 92, 13));
     fileList_ = MakeList(this, {QStringLiteral("Название"), QStringLiteral("Дата"), QStringLiteral("Время")},
-                         {130, 70, 70});
-    fileList_->setGeometry(at(12, 294, 196, 87));
+                         at(12, 294, 196, 87), {QStringLiteral("00.00.0000"), QStringLiteral("00:00:00")});
     fileList_->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* refresh = new QPushButton(QStringLiteral("Обновить"), this);
     refresh->setGeometry(at(12, 382, 58, 13));
@@ -252,8 +261,7 @@ void CDataDlg::Build() {
     alarms->setGeometry(at(218, 328, 309, 99));
     alarmList_ =
         MakeList(this, {QStringLiteral("Наименование"), QStringLiteral("###"), QStringLiteral("Время")},
-                 {290, 70, 60});
-    alarmList_->setGeometry(at(223, 341, 298, 82));
+                 at(223, 341, 298, 82), {QStringLiteral("Thermal over"), QStringLiteral("00:00:00")});
     connect(alarmList_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { CenterOnAlarm(row); });
 
     (new QLabel(QStringLiteral("Толщина линий"), this))->setGeometry(at(527, 243, 60, 9));
@@ -273,8 +281,13 @@ void CDataDlg::Build() {
         SaveSettings([width](settings::_tagSTRUCT_SETTINGS& s) { s.nLineWidth = width; });
     });
 
-    autoRecord_ = new QCheckBox(QStringLiteral("автоматически начинать запись"), this);
-    autoRecord_->setGeometry(at(519, 281, 69, 20));
+    // The box's text wraps onto two lines beside it, as the window's narrow column needs.
+    autoRecord_ = new QCheckBox(this);
+    autoRecord_->setGeometry(at(519, 283, 10, 10));
+    auto* autoText = new QLabel(QStringLiteral("автоматически начинать запись"), this);
+    autoText->setWordWrap(true);
+    autoText->setBuddy(autoRecord_);
+    autoText->setGeometry(at(530, 279, 58, 28));
     connect(autoRecord_, &QCheckBox::clicked, this, [this](bool on) {
         SaveSettings([on](settings::_tagSTRUCT_SETTINGS& s) { s.bAutoRecord = on ? 1 : 0; });
     });

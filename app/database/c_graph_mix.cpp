@@ -256,7 +256,8 @@ void CGraphMix::PaintAlarmMarks(QPainter& p) {
             continue;
         }
         lastX = x;
-        const QPoint triangle[] = {{x, plot.bottom - 1}, {x - 4, plot.bottom + 7}, {x + 4, plot.bottom + 7}};
+        // A small wedge standing on the time axis, clear of the labels below it.
+        const QPoint triangle[] = {{x, plot.bottom}, {x - 3, plot.bottom - 7}, {x + 3, plot.bottom - 7}};
         p.drawPolygon(triangle, 3);
     }
     p.setBrush(Qt::NoBrush);

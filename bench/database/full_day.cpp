@@ -17,11 +17,11 @@ database::_tagSTRUCT_DATA DayRecord(int second) {
     const double day = second / 86400.0 * 2 * M_PI;
     for (int i = 0; i < database::kValueCount; ++i) {
         r.nValue[i] =
-            static_cast<int32_t>(500 + 300 * std::sin(day * (1 + i % 7)) + (second * 7919 + i) % 40);
+            static_cast<int32_t>(500 + 300 * std::sin(day * (1 + i % 3) + i) + (second * 7919 + i) % 12);
     }
     r.nValue[32] = static_cast<int32_t>(1000 * std::sin(day * 3));  // reactive power goes negative
     for (int n = 0; n < database::kAlarmFlags; ++n) {
-        r.bAlarm[n] = (second / 600 + n) % 37 == 0 ? 1 : 0;
+        r.bAlarm[n] = (second / 1800 + n) % 41 == 0 ? 1 : 0;
     }
     return r;
 }

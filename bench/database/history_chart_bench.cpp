@@ -139,11 +139,13 @@ int main(int argc, char** argv) {
     std::printf("  beside it, every segment drawn on its own (5 layers, no load): %.1f ms\n", plain);
 
     if (screenshot != nullptr) {
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
-        chart->SetMode(CGraphMix::MODE_CURSOR);
-        dlg.CenterOnAlarm(2);
         chart->ShowWholeDay();
-        dlg.CenterOnAlarm(2);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
+        // The information cursor on the third alarm of the day, over the whole day.
+        chart->SetMode(CGraphMix::MODE_CURSOR);
+        const auto alarm = qav::database::ParseAlarmTime(dlg.AlarmList()->item(2, 2)->text());
+        const int seconds = alarm ? (*alarm)[0] * 3600 + (*alarm)[1] * 60 + (*alarm)[2] : 0;
+        QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(chart->View().X(seconds), chart->height() / 3));
         QApplication::processEvents();
         dlg.grab().save(QString::fromLocal8Bit(screenshot));
         QTest::qWait(holdMs);
