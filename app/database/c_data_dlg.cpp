@@ -566,6 +566,16 @@ void CDataDlg::LoadDbFile(int row) {
     chart_->RefreshChart();
 }
 
+bool CDataDlg::RemoveDay(const QString& name) {
+    // The day being recorded stays, as its open file would on other systems: the records still to come would
+    // go to a file no longer in the folder.
+    if (name == recorder_->OpenFileName()) {
+        return false;
+    }
+    std::error_code error;
+    return std::filesystem::remove(folder_ / name.toStdString(), error);
+}
+
 void CDataDlg::DeleteSelected() {
     const QList<QTableWidgetItem*> selected = fileList_->selectedItems();
     if (selected.isEmpty()) {
@@ -576,8 +586,7 @@ void CDataDlg::DeleteSelected() {
     if (prompt_.Ask(DeleteQuestion(entry)) != platform::PromptAnswer::Yes) {
         return;
     }
-    std::error_code error;
-    if (std::filesystem::remove(folder_ / entry.name.toStdString(), error)) {
+    if (RemoveDay(entry.name)) {
         fileList_->removeRow(row);
     } else {
         prompt_.Ask(DeleteFailedBox(entry.name));
@@ -591,11 +600,7 @@ void CDataDlg::DeleteAll() {
     }
     for (int row = fileList_->rowCount() - 1; row >= 0; --row) {
         const QString name = fileList_->item(row, 0)->text();
-        const std::filesystem::path path = folder_ / name.toStdString();
-        // The day being recorded stays: deleting it under the recorder would lose the records still to come.
-        const bool recording = recorder_->Busy() && name == DbFileName(SystemClock().date);
-        std::error_code error;
-        if (!recording && std::filesystem::remove(path, error)) {
+        if (RemoveDay(name)) {
             fileList_->removeRow(row);
         } else {
             prompt_.Ask(DeleteFailedBox(name));

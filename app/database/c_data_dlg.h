@@ -120,6 +120,8 @@ private:
     void SaveSettings(const std::function<void(settings::_tagSTRUCT_SETTINGS&)>& change);
     ChannelRows Rows() const;
     QString SelectedName() const;
+    // Deletes a listed day's file; false when it cannot go.
+    bool RemoveDay(const QString& name);
     void WaitRecorderIdle();
 
     settings::SharedSettings& settings_;

@@ -222,6 +222,8 @@ bool Recorder::OpenToday() {
         fileDate_ = today;
     }
     fd_ = fd;
+    const std::lock_guard lock(openNameMutex_);
+    openName_ = DbFileName(today);
     return true;
 }
 
@@ -229,7 +231,14 @@ void Recorder::CloseFile() {
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
+        const std::lock_guard lock(openNameMutex_);
+        openName_.clear();
     }
+}
+
+QString Recorder::OpenFileName() const {
+    const std::lock_guard lock(openNameMutex_);
+    return openName_;
 }
 
 void Recorder::WriteRecord(const LocalMoment& now) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "alarm_marks.h"
@@ -89,6 +90,10 @@ public:
     // The tray's tip for the recorder.
     QString StatusText() const;
 
+    // The name of the day file the recorder has open, empty when none. It cannot be deleted meanwhile: the
+    // records still to come would go to a file no longer in the folder.
+    QString OpenFileName() const;
+
     // A failing day file is reported once, while this holds; for tests.
     bool WriteFailureReported() const { return failureReported_.load(); }
 
@@ -108,6 +113,8 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> failureReported_{false};
     std::thread thread_;
+    mutable std::mutex openNameMutex_;
+    QString openName_;
     // Recorder thread only.
     int fd_ = -1;
     DbDate fileDate_;

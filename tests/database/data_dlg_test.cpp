@@ -208,6 +208,15 @@ TEST(CDataDlg, RecorderButtonsFollowTheState) {
     EXPECT_EQ(enabled(), (std::array<bool, 3>{true, true, false}));
     w.dlg->OnPause();
     ASSERT_TRUE(qav::test::Eventually([&w] { return std::filesystem::exists(w.dir / "09032024.db"); }));
+    // The day being recorded cannot be deleted.
+    ASSERT_TRUE(qav::test::Eventually([&w] { return !w.dlg->RecorderState().OpenFileName().isEmpty(); }));
+    w.dlg->RefreshDbList();
+    w.dlg->FileList()->selectRow(w.RowOf("09032024.db"));
+    w.prompt.Script({PromptAnswer::Yes});
+    w.dlg->DeleteSelected();
+    EXPECT_EQ(w.prompt.Calls().back(), DeleteFailedBox("09032024.db"));
+    EXPECT_TRUE(std::filesystem::exists(w.dir / "09032024.db"));
+
     w.dlg->OnStop();
     EXPECT_FALSE(w.dlg->RecorderState().Busy());
     EXPECT_EQ(enabled(), (std::array<bool, 3>{true, false, false}));
