@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,10 +17,13 @@
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTableWidget>
 #include <QThread>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -142,9 +146,22 @@ CDataDlg::~CDataDlg() = default;
 void CDataDlg::Build() {
     const panel::DialogBase base = panel::DialogBaseOf(font());
     auto at = [base](int x, int y, int w, int h) { return panel::MapDialogRect(QRect(x, y, w, h), base); };
-    setFixedSize(panel::MapDialogSize(kTemplate, base));
+    // The controls lie on a page of the template's size; a screen too small for it gets scroll bars.
+    auto* scroll = new QScrollArea(this);
+    auto* page = new QWidget;
+    page->setFixedSize(panel::MapDialogSize(kTemplate, base));
+    scroll->setWidget(page);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    const QSize screen = QGuiApplication::primaryScreen() != nullptr
+                             ? QGuiApplication::primaryScreen()->availableSize()
+                             : page->size();
+    resize(page->size().boundedTo(screen - QSize(16, 48)));
+    setMaximumSize(page->size() + QSize(2, 2));
 
-    chart_ = new CGraphMix(at(7, 7, 579, 233).size(), this);
+    chart_ = new CGraphMix(at(7, 7, 579, 233).size(), page);
     chart_->move(at(7, 7, 579, 233).topLeft());
     chart_->SetMode(CGraphMix::MODE_ZOOM);
     connect(chart_, &CGraphMix::viewChanged, this, [this] {
@@ -153,8 +170,8 @@ void CDataDlg::Build() {
     });
 
     const QSize icon(32, 32);
-    auto iconButton = [this, icon](HistoryIcon image, const QString& tip, QPoint place) {
-        auto* b = new controls::CIconButton(this);
+    auto iconButton = [this, page, icon](HistoryIcon image, const QString& tip, QPoint place) {
+        auto* b = new controls::CIconButton(page);
         b->LoadIcons(HistoryIconImage(image));
         b->SetBackColor(palette().color(QPalette::Window));
         b->SetTooltip(tip, true);
@@ -192,20 +209,19 @@ void CDataDlg::Build() {
         });
     }
 
-    auto* files = new QGroupBox(QStringLiteral("Список баз данных:"), this);
+    auto* files = new QGroupBox(QStringLiteral("Список баз данных:"), page);
     files->setGeometry(at(7, 274, 206, 150));
-    new QLabel(QStringLiteral("qav_db:"), this);
-    findChildren<QLabel*>().back()->setGeometry(at(19, 284, 60, 9));
-    export_ = new QPushButton(QStringLiteral("Экспортировать в Excel"), this);
+    (new QLabel(QStringLiteral("qav_db:"), page))->setGeometry(at(19, 284, 60, 9));
+    export_ = new QPushButton(QStringLiteral("Экспортировать в Excel"), page);
     export_->setGeometry(at(116, 280, 92, 13));
-    fileList_ = MakeList(this, {QStringLiteral("Название"), QStringLiteral("Дата"), QStringLiteral("Время")},
+    fileList_ = MakeList(page, {QStringLiteral("Название"), QStringLiteral("Дата"), QStringLiteral("Время")},
                          at(12, 294, 196, 87), {QStringLiteral("00.00.0000"), QStringLiteral("00:00:00")});
     fileList_->setContextMenuPolicy(Qt::CustomContextMenu);
-    auto* refresh = new QPushButton(QStringLiteral("Обновить"), this);
+    auto* refresh = new QPushButton(QStringLiteral("Обновить"), page);
     refresh->setGeometry(at(12, 382, 58, 13));
-    delete_ = new QPushButton(QStringLiteral("Удалить"), this);
+    delete_ = new QPushButton(QStringLiteral("Удалить"), page);
     delete_->setGeometry(at(82, 382, 58, 13));
-    auto* deleteAll = new QPushButton(QStringLiteral("Удалить все"), this);
+    auto* deleteAll = new QPushButton(QStringLiteral("Удалить все"), page);
     deleteAll->setGeometry(at(150, 382, 58, 13));
     connect(export_, &QPushButton::clicked, this, &CDataDlg::ExportSelected);
     connect(refresh, &QPushButton::clicked, this, &CDataDlg::RefreshDbList);
@@ -229,9 +245,9 @@ void CDataDlg::Build() {
         connect(recordButtons_[r], &QAbstractButton::clicked, this, recordTable[r].run);
     }
 
-    (new QLabel(QStringLiteral("Выбор графических данных:"), this))->setGeometry(at(309, 243, 150, 9));
-    (new QLabel(QStringLiteral("Макс:"), this))->setGeometry(at(465, 243, 25, 9));
-    (new QLabel(QStringLiteral("Цвет:"), this))->setGeometry(at(493, 243, 25, 9));
+    (new QLabel(QStringLiteral("Выбор графических данных:"), page))->setGeometry(at(309, 243, 150, 9));
+    (new QLabel(QStringLiteral("Макс:"), page))->setGeometry(at(465, 243, 25, 9));
+    (new QLabel(QStringLiteral("Цвет:"), page))->setGeometry(at(493, 243, 25, 9));
     QStringList entries{QStringLiteral("Нет")};
     for (int row = 0; row < kValueCount; ++row) {
         entries << ChannelEntryText(row);
@@ -239,16 +255,16 @@ void CDataDlg::Build() {
     for (int k = 0; k < kChartChannels; ++k) {
         const auto i = static_cast<std::size_t>(k);
         const int y = kChannelTop + k * kChannelStep;
-        checks_[i] = new QCheckBox(this);
+        checks_[i] = new QCheckBox(page);
         checks_[i]->setObjectName(QString::number(kCheckIds[k]));
         checks_[i]->setGeometry(at(219, y + 1, 10, 10));
-        combos_[i] = new QComboBox(this);
+        combos_[i] = new QComboBox(page);
         combos_[i]->addItems(entries);
         combos_[i]->setGeometry(at(229, y, 228, 12));
-        maxEdits_[i] = new QLineEdit(this);
+        maxEdits_[i] = new QLineEdit(page);
         maxEdits_[i]->setGeometry(at(460, y, 31, 12));
         maxEdits_[i]->setEnabled(false);
-        swatches_[i] = new CColorRect(this);
+        swatches_[i] = new CColorRect(page);
         swatches_[i]->setGeometry(at(494, y, 17, 12));
         connect(checks_[i], &QCheckBox::clicked, this, [this, k](bool on) { SetChannelShown(k, on); });
         connect(combos_[i], &QComboBox::activated, this, [this, k](int entry) { SelectChannel(k, entry); });
@@ -257,15 +273,15 @@ void CDataDlg::Build() {
         connect(swatches_[i], &CColorRect::doubleClicked, this, [this, k] { ChooseChannelColor(k); });
     }
 
-    auto* alarms = new QGroupBox(QStringLiteral("История аварий"), this);
+    auto* alarms = new QGroupBox(QStringLiteral("История аварий"), page);
     alarms->setGeometry(at(218, 328, 309, 99));
     alarmList_ =
-        MakeList(this, {QStringLiteral("Наименование"), QStringLiteral("###"), QStringLiteral("Время")},
+        MakeList(page, {QStringLiteral("Наименование"), QStringLiteral("###"), QStringLiteral("Время")},
                  at(223, 341, 298, 82), {QStringLiteral("Thermal over"), QStringLiteral("00:00:00")});
     connect(alarmList_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { CenterOnAlarm(row); });
 
-    (new QLabel(QStringLiteral("Толщина линий"), this))->setGeometry(at(527, 243, 60, 9));
-    lineWidth_ = new QSlider(Qt::Horizontal, this);
+    (new QLabel(QStringLiteral("Толщина линий"), page))->setGeometry(at(527, 243, 60, 9));
+    lineWidth_ = new QSlider(Qt::Horizontal, page);
     lineWidth_->setRange(1, 5);
     lineWidth_->setGeometry(at(518, 256, 73, 17));
     connect(lineWidth_, &QSlider::valueChanged, this, [this](int width) {
@@ -282,18 +298,19 @@ void CDataDlg::Build() {
     });
 
     // The box's text wraps onto two lines beside it, as the window's narrow column needs.
-    autoRecord_ = new QCheckBox(this);
+    autoRecord_ = new QCheckBox(page);
     autoRecord_->setGeometry(at(519, 283, 10, 10));
-    auto* autoText = new QLabel(QStringLiteral("автоматически начинать запись"), this);
+    auto* autoText = new QLabel(QStringLiteral("автоматически начинать запись"), page);
     autoText->setWordWrap(true);
     autoText->setBuddy(autoRecord_);
     autoText->setGeometry(at(530, 279, 58, 28));
     connect(autoRecord_, &QCheckBox::clicked, this, [this](bool on) {
         SaveSettings([on](settings::_tagSTRUCT_SETTINGS& s) { s.bAutoRecord = on ? 1 : 0; });
     });
-    (new QLabel(QStringLiteral("Интервал записи, сек"), this))->setGeometry(at(531, 311, 60, 18));
-    findChildren<QLabel*>().back()->setWordWrap(true);
-    interval_ = new QLineEdit(this);
+    auto* intervalText = new QLabel(QStringLiteral("Интервал записи, сек"), page);
+    intervalText->setGeometry(at(531, 311, 60, 18));
+    intervalText->setWordWrap(true);
+    interval_ = new QLineEdit(page);
     interval_->setGeometry(at(532, 329, 54, 12));
     connect(interval_, &QLineEdit::textEdited, this, [this](const QString& text) {
         bool ok = false;
@@ -307,14 +324,14 @@ void CDataDlg::Build() {
         }
         SaveSettings([seconds](settings::_tagSTRUCT_SETTINGS& s) { s.nRecordInterval = seconds; });
     });
-    refresh_ = new QLineEdit(this);
+    refresh_ = new QLineEdit(page);
     refresh_->hide();
     connect(refresh_, &QLineEdit::textEdited, this, [this](const QString& text) {
         const int seconds = ClampRefreshInterval(text.toInt());
         SaveSettings([seconds](settings::_tagSTRUCT_SETTINGS& s) { s.nRefreshInterval = seconds; });
     });
 
-    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
+    auto* close = new QPushButton(QStringLiteral("Закрыть"), page);
     close->setGeometry(at(537, 413, 49, 14));
     close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &QWidget::hide);
