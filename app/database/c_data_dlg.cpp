@@ -135,6 +135,14 @@ CDataDlg::CDataDlg(settings::SharedSettings& settings, platform::Prompt& prompt,
     recorder_ = std::make_unique<Recorder>(RecorderDeps{
         folder_, std::move(clock), [this] { return settings_.Snapshot().nRecordInterval; },
         [this] { return settings_.Snapshot().bAutoRecord != 0; }, std::move(snapshot), prompt_, *this});
+    const settings::_tagSTRUCT_SETTINGS s = settings_.Snapshot();
+    if (s.nTheme == 1) {
+        QPalette theme = palette();
+        theme.setColor(QPalette::Window, controls::FromColorRef(s.nColorBack));
+        theme.setColor(QPalette::WindowText, controls::FromColorRef(s.nColorText));
+        setPalette(theme);
+    }
+    setWindowIcon(HistoryIconImage(HistoryIcon::WholeDay).icon);
     Build();
     ApplySettings();
     UpdateRecordButtons();
