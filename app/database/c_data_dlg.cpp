@@ -6,7 +6,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -89,8 +88,9 @@ void AddRow(QTableWidget* list, int at, const QStringList& texts, int data) {
 
 }  // namespace
 
-DataDlgServices DesktopDataDlgServices() {
+DataDlgServices DesktopDataDlgServices(std::function<void(const std::function<void()>&)> runAlive) {
     DataDlgServices s;
+    s.runAlive = std::move(runAlive);
     s.askSavePath = [](QWidget* owner, const QString& name) {
         QString path = QFileDialog::getSaveFileName(
             owner, QString(), name, QStringLiteral("Файлы Excel (*.xlsx);;Текст CSV (*.csv)"));
@@ -105,16 +105,6 @@ DataDlgServices DesktopDataDlgServices() {
         return chosen.isValid() ? std::optional<QColor>(chosen) : std::nullopt;
     };
     s.openFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
-    s.runAlive = [](const std::function<void()>& work) {
-        QEventLoop loop;
-        // The quit is posted, so it takes effect even when the work ends before the loop has started.
-        std::thread worker([&] {
-            work();
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        });
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        worker.join();
-    };
     return s;
 }
 

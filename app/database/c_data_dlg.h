@@ -46,7 +46,8 @@ struct DataDlgServices {
     // Runs `work` off the user-interface thread while the windows go on painting; returns when it is done.
     std::function<void(const std::function<void()>& work)> runAlive;
 };
-DataDlgServices DesktopDataDlgServices();
+// The desktop's dialogs and file opening, and `runAlive`.
+DataDlgServices DesktopDataDlgServices(std::function<void(const std::function<void()>&)> runAlive);
 
 class CDataDlg : public QDialog, private RecorderView {
     Q_OBJECT

@@ -11,6 +11,7 @@
 #include "command_line.h"
 #include "cx_list_ctrl.h"
 #include "initial_dlg.h"
+#include "live_wait.h"
 #include "main_panel_dlg.h"
 #include "password_ask.h"
 #include "program_folders.h"
@@ -70,7 +71,12 @@ int CCPL_QAV508App::RunPanel(settings::SharedSettings& settings, const std::file
     database::CDataDlg data(settings, prompt_, DatabaseFolder(root),
                             database::MonitorSnapshot(panel.Measures(), panel.Controls().alarmList->Marks(),
                                                       [&panel] { return panel.IsConnected(); }),
-                            database::DesktopDataDlgServices());
+                            database::DesktopDataDlgServices([](const std::function<void()>& work) {
+                                RunKeepingWindowAlive([&work] {
+                                    work();
+                                    return 0;
+                                });
+                            }));
     // From the button the window is shown whether or not the recorder could be started; given up there, the
     // button is disabled.
     commands.SetDatabaseOpener([&panel, &data] {

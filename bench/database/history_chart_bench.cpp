@@ -18,6 +18,7 @@
 #include "c_graph_mix.h"
 #include "db_file.h"
 #include "full_day.h"
+#include "live_wait.h"
 #include "scripted_prompt.h"
 #include "temp_dir.h"
 
@@ -90,7 +91,12 @@ int main(int argc, char** argv) {
     qav::test::ScriptedPrompt prompt;
     qav::database::CDataDlg dlg(
         settings, prompt, dir.Path(), [](qav::database::_tagSTRUCT_DATA&) {},
-        qav::database::DesktopDataDlgServices());
+        qav::database::DesktopDataDlgServices([](const std::function<void()>& work) {
+            qav::panel::RunKeepingWindowAlive([&work] {
+                work();
+                return 0;
+            });
+        }));
     dlg.show();
     if (!QTest::qWaitForWindowExposed(&dlg)) {
         std::fprintf(stderr, "the window did not show\n");

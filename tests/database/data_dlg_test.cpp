@@ -13,6 +13,7 @@
 #include "db_export.h"
 #include "db_fixtures.h"
 #include "eventually.h"
+#include "live_wait.h"
 #include "scripted_prompt.h"
 #include "temp_dir.h"
 #include "widget_check.h"
@@ -54,7 +55,12 @@ struct Window {
         };
         services.chooseColor = [](QWidget*, QColor) { return std::optional<QColor>(Qt::green); };
         services.openFile = [this](const QString& path) { opened = path; };
-        services.runAlive = DesktopDataDlgServices().runAlive;
+        services.runAlive = [](const std::function<void()>& work) {
+            panel::RunKeepingWindowAlive([&work] {
+                work();
+                return 0;
+            });
+        };
         dlg = std::make_unique<CDataDlg>(
             settings, prompt, dir.Path(), [](_tagSTRUCT_DATA& r) { r.nValue[0] = 1; }, services,
             [] {
