@@ -17,6 +17,13 @@ int Trunc(double value) {
     return static_cast<int>(value);
 }
 
+// Zooming in and out again leaves rounding noise such as 86399.999999999985, which the whole seconds the
+// grid and the transforms take would turn into a second less.
+double SnapToSecond(double t) {
+    const double whole = std::round(t);
+    return std::abs(t - whole) < 1e-6 ? whole : t;
+}
+
 }  // namespace
 
 ChartRect PlotRectOf(const ChartRect& client) {
@@ -32,6 +39,8 @@ ChartView::ChartView(const ChartRect& client)
 }
 
 void ChartView::ViewChanged() {
+    viewStart_ = SnapToSecond(viewStart_);
+    viewEnd_ = SnapToSecond(viewEnd_);
     secondsPerDivision_ =
         static_cast<float>(Trunc(viewEnd_) - Trunc(viewStart_)) / static_cast<float>(kTimeDivisions);
 }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "c_data_dlg.h"
 #include "c_graph_mix.h"
@@ -263,6 +264,35 @@ TEST(CDataDlg, AlarmHistoryRowCentresTheChart) {
     const double before = view.ViewStart();
     w.dlg->CenterOnAlarm(0);
     EXPECT_DOUBLE_EQ(view.ViewStart(), before);
+}
+
+TEST(CGraphMix, TheMouseZoomsScrollsAndSelects) {
+    CGraphMix chart(QSize(990, 330));
+    int changes = 0;
+    QObject::connect(&chart, &CGraphMix::viewChanged, [&changes] { ++changes; });
+    chart.SetMode(CGraphMix::MODE_ZOOM);
+    QTest::mouseClick(&chart, Qt::LeftButton, {}, QPoint(500, 100));  // in, around 12:00
+    EXPECT_NEAR(chart.View().ViewEnd() - chart.View().ViewStart(), 86400 / 1.3, 1);
+    EXPECT_NEAR((chart.View().ViewStart() + chart.View().ViewEnd()) / 2, 43200, 100);
+    QTest::mouseClick(&chart, Qt::RightButton, {}, QPoint(500, 100));  // out again
+    EXPECT_DOUBLE_EQ(chart.View().ViewEnd() - chart.View().ViewStart(), 86400);
+
+    chart.SetMode(CGraphMix::MODE_SELECT);  // drag from 13:00 to 13:30
+    QTest::mousePress(&chart, Qt::LeftButton, {}, QPoint(540, 100));
+    for (const QPointF at : {QPointF(540, 100), QPointF(560, 120)}) {  // the drag starts at its first move
+        QMouseEvent move(QEvent::MouseMove, at, chart.mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&chart, &move);
+    }
+    QTest::mouseRelease(&chart, Qt::LeftButton, {}, QPoint(560, 120));
+    EXPECT_DOUBLE_EQ(chart.View().ViewStart(), 46800);
+    EXPECT_DOUBLE_EQ(chart.View().ViewEnd(), 48600);
+
+    QWheelEvent wheel(QPointF(500, 100), chart.mapToGlobal(QPointF(500, 100)), {}, {0, -120}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&chart, &wheel);  // backward: a division later
+    EXPECT_DOUBLE_EQ(chart.View().ViewStart(), 46830);
+    EXPECT_EQ(changes, 4);
 }
 
 }  // namespace
