@@ -2,12 +2,16 @@
 #include "cpl_qav508_app.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <memory>
 
 #include "autostart.h"
+#include "c_data_dlg.h"
 #include "closing_sequence.h"
 #include "command_line.h"
+#include "cx_list_ctrl.h"
 #include "initial_dlg.h"
+#include "live_wait.h"
 #include "main_panel_dlg.h"
 #include "password_ask.h"
 #include "program_folders.h"
@@ -55,13 +59,34 @@ int CCPL_QAV508App::Run(const QStringList& arguments) {
                                  PasswordAsker(prompt_, nullptr))) {
         return kExitRefused;
     }
-    return RunPanel(settings);
+    return RunPanel(settings, root);
 }
 
-int CCPL_QAV508App::RunPanel(settings::SharedSettings& settings) {
+int CCPL_QAV508App::RunPanel(settings::SharedSettings& settings, const std::filesystem::path& root) {
     CCPL_QAV508Dlg panel(settings, prompt_);
     ShellCommands commands(settings, prompt_, PasswordAsker(prompt_, &panel), &panel);
     CTrayIcon tray(ProgramTrayImages(), &panel);
+    // The database window lives, hidden, as long as the panel: it owns the recorder, which copies the panel's
+    // live state.
+    database::CDataDlg data(settings, prompt_, DatabaseFolder(root),
+                            database::MonitorSnapshot(panel.Measures(), panel.Controls().alarmList->Marks(),
+                                                      [&panel] { return panel.IsConnected(); }),
+                            database::DesktopDataDlgServices([](const std::function<void()>& work) {
+                                RunKeepingWindowAlive([&work] {
+                                    work();
+                                    return 0;
+                                });
+                            }));
+    // From the button the window is shown whether or not the recorder could be started; given up there, the
+    // button is disabled.
+    commands.SetDatabaseOpener([&panel, &data] {
+        if (!data.RecorderState().ThreadRunning() && !data.StartRecorderThread()) {
+            panel.Controls().database->setEnabled(false);
+        }
+        data.showNormal();
+        data.raise();
+        data.activateWindow();
+    });
 
     // "-debug": the Modbus traffic window beside the panel. It traces the link from its creation until its
     // destruction, which comes before the panel's and the tray's.
@@ -83,16 +108,20 @@ int CCPL_QAV508App::RunPanel(settings::SharedSettings& settings) {
     QObject::connect(&tray, &CTrayIcon::settingsRequested, &commands, &ShellCommands::Settings);
     QObject::connect(&tray, &CTrayIcon::aboutRequested, &commands, &ShellCommands::About);
 
-    // No recorder runs yet, so the tray reports recording as impossible.
-    QObject::connect(&panel, &CCPL_QAV508Dlg::displayTick, &tray,
-                     [&tray] { tray.Update(RecorderActivity{}); });
+    QObject::connect(&panel, &CCPL_QAV508Dlg::displayTick, &tray, [&tray, &data] {
+        const database::Recorder& recorder = data.RecorderState();
+        tray.Update(RecorderActivity{recorder.ThreadRunning(),
+                                     (recorder.State() & database::RECORD_PAUSE) != 0,
+                                     (recorder.State() & database::RECORD_ON) != 0});
+    });
 
     // Queued: the request may come from inside the panel's close event, which must return first.
     QObject::connect(
         &panel, &CCPL_QAV508Dlg::exitRequested, &panel,
-        [this, &panel, &tray] {
-            const ClosingSteps steps{
-                {}, [&panel] { return panel.IsConnected(); }, [&panel] { panel.Disconnect(); }};
+        [this, &panel, &tray, &data] {
+            const ClosingSteps steps{[&data] { data.EndRecorder(); },
+                                     [&panel] { return panel.IsConnected(); },
+                                     [&panel] { panel.Disconnect(); }};
             if (RunClosingSequence(steps, prompt_) == ClosingDecision::KeepRunning) {
                 return;
             }
@@ -105,6 +134,7 @@ int CCPL_QAV508App::RunPanel(settings::SharedSettings& settings) {
 
     panel.show();
     panel.Start();
+    data.StartRecorderThread();  // given up at start-up, the button stays enabled and tries again
     return QApplication::exec();
 }
 

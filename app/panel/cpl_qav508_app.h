@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QStringList>
+#include <filesystem>
 
 #include "prompt.h"
 
@@ -29,7 +30,7 @@ public:
     bool DebugMode() const { return debug_; }
 
 private:
-    int RunPanel(settings::SharedSettings& settings);
+    int RunPanel(settings::SharedSettings& settings, const std::filesystem::path& root);
 
     platform::Prompt& prompt_;
     bool debug_ = false;

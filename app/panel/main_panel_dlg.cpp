@@ -224,6 +224,10 @@ void CCPL_QAV508Dlg::Start() {
     }
 }
 
+const monitor::MeasureArray& CCPL_QAV508Dlg::Measures() const {
+    return d_->measures;
+}
+
 bool CCPL_QAV508Dlg::IsConnected() const {
     return d_->state.connected.load();
 }

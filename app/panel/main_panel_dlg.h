@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "measure_array.h"
 #include "panel_controls.h"
 #include "prompt.h"
 #include "shared_settings.h"
@@ -30,6 +31,8 @@ public:
 
     // The panel's controls, for the shell and for tests.
     const PanelControls& Controls() const;
+    // The live snapshot the poller keeps, for the recorder (its thread reads it under the array's lock).
+    const monitor::MeasureArray& Measures() const;
 
 signals:
     void aboutRequested();

@@ -17,8 +17,12 @@ platform::PromptRequest ShellCommands::NotAvailableBox() {
             QStringLiteral("CPL_QAV510"), platform::PromptIcon::Information};
 }
 
-void ShellCommands::Guarded(uint32_t passwordFlag) {
+void ShellCommands::Guarded(uint32_t passwordFlag, const std::function<void()>& open) {
     if (passwordFlag != 0 && !settings::CheckPassword(settings_.Snapshot(), passwordFlag, askPassword_)) {
+        return;
+    }
+    if (open) {
+        open();
         return;
     }
     prompt_.Ask(NotAvailableBox());
@@ -33,7 +37,7 @@ void ShellCommands::Parameters() {
 }
 
 void ShellCommands::Database() {
-    Guarded(settings::PASSWORD_ON_DATABASE);
+    Guarded(settings::PASSWORD_ON_DATABASE, openDatabase_);
 }
 
 void ShellCommands::Journal() {

@@ -21,9 +21,9 @@ public:
     ShellCommands(settings::SharedSettings& settings, platform::Prompt& prompt,
                   settings::AskPassword askPassword, QWidget* window);
 
-    // Run the password check with their flag, then open their window. The windows of the program settings,
-    // the relay's parameters and the database come with their own parts of the program; until then these
-    // say so in an information box.
+    // Run the password check with their flag, then open their window. The windows of the program settings
+    // and the relay's parameters come with their own parts of the program; until then these say so in an
+    // information box.
     void Settings();
     void Parameters();
     void Database();
@@ -35,6 +35,9 @@ public:
     // Opens the operator's guide; nothing is said when it is missing.
     void Help();
 
+    // What "База данных" opens once the password allows it; until one is set, the information box.
+    void SetDatabaseOpener(std::function<void()> open) { openDatabase_ = std::move(open); }
+
     // The About box while it is open.
     CAboutDlg* OpenAbout() const;
 
@@ -42,13 +45,14 @@ public:
     static platform::PromptRequest NotAvailableBox();
 
 private:
-    void Guarded(uint32_t passwordFlag);
+    void Guarded(uint32_t passwordFlag, const std::function<void()>& open = {});
 
     settings::SharedSettings& settings_;
     platform::Prompt& prompt_;
     settings::AskPassword askPassword_;
     QPointer<QWidget> window_;
     QPointer<CAboutDlg> about_;
+    std::function<void()> openDatabase_;
 };
 
 }  // namespace qav::panel

@@ -109,6 +109,19 @@ TEST(ShellCommands, PasswordSwitchedOffAsksNothing) {
     EXPECT_EQ(f.prompt.Calls().size(), 2u);
 }
 
+TEST(ShellCommands, DatabaseOpensItsWindowOnceThePasswordAllows) {
+    for (const char* entry : {"Secret12", "wrong"}) {
+        Fixture f;
+        f.Protect(PASSWORD_ON_DATABASE);
+        f.entry = QString::fromUtf8(entry);
+        int opened = 0;
+        f.commands.SetDatabaseOpener([&opened] { ++opened; });
+        f.commands.Database();
+        EXPECT_EQ(opened, f.entry == "Secret12" ? 1 : 0) << entry;
+        EXPECT_TRUE(f.prompt.Calls().empty());
+    }
+}
+
 int VisibleAboutBoxes() {
     int n = 0;
     for (QWidget* w : QApplication::topLevelWidgets()) {

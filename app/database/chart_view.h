@@ -1,0 +1,104 @@
+// The arithmetic of the day chart: which part of the day the plot shows, the transforms between time, raw
+// values and pixels, the grid's labels, and the zoom and scroll steps. No drawing here.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace qav::database {
+
+inline constexpr int kChartChannels = 5;
+inline constexpr int kTimeDivisions = 60;
+inline constexpr int kValueDivisions = 10;
+inline constexpr uint32_t kDaySeconds = 86400;
+
+struct ChartRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    bool operator==(const ChartRect&) const = default;
+};
+
+// The plot inside the client area: 20 pixels off at the left and bottom for the axes and labels, 10 at the
+// top and right.
+ChartRect PlotRectOf(const ChartRect& client);
+
+// A channel's vertical scale in raw units: its minimum (0 or below) at the plot's bottom, its maximum at the
+// top; the divisor turns raw values into physical ones.
+struct ChannelScale {
+    int32_t maximum = 0;
+    int32_t minimum = 0;
+    int32_t divisor = 1;
+
+    // A scale of 0..0 draws nothing and gets no cursor label.
+    bool Empty() const { return maximum == 0 && minimum == 0; }
+};
+
+// One label of the time axis: its text and the pixel column of its tick.
+struct TimeLabel {
+    QString text;
+    int x;
+};
+
+class ChartView {
+public:
+    explicit ChartView(const ChartRect& client);
+
+    const ChartRect& Client() const { return client_; }
+    const ChartRect& Plot() const { return plot_; }
+    double ViewStart() const { return viewStart_; }
+    double ViewEnd() const { return viewEnd_; }
+    double SecondsPerDivision() const { return secondsPerDivision_; }
+    float PixelsPerTimeDivision() const { return pxTime_; }
+    float PixelsPerValueDivision() const { return pxValue_; }
+
+    // The pixel column of time t (seconds since midnight); t is not limited to the view.
+    int X(double t) const;
+    // The pixel row of raw value v on `scale`; the scale must not be empty.
+    int Y(const ChannelScale& scale, int32_t v) const;
+    // The physical value at pixel row y on `scale`.
+    double ValueAt(const ChannelScale& scale, int y) const;
+    // The time of day at pixel column x, as the cursor shows it: "00:00:00" before midnight, "24:00:00"
+    // after.
+    QString TimeTextAt(int x) const;
+    // Seconds since midnight at pixel column x, not limited.
+    double TimeAt(int x) const;
+
+    // The seven labelled ticks (every ten divisions) of the time axis.
+    std::array<TimeLabel, 7> TimeLabels() const;
+
+    // View steps; each recomputes the seconds per division.
+    void ZoomIn(int pivotX);
+    void ZoomOut(int pivotX);
+    void ZoomToSelection(int x1, int x2);
+    void ScrollLeft();
+    void ScrollRight();
+    void ShowWholeDay();
+    // Centres the view on a time of day, keeping its span; the cursor's pixel position on success, nothing
+    // (and no change) for a time outside the day.
+    std::optional<std::pair<int, int>> CenterOnTime(int hour, int minute, int second);
+
+private:
+    void ViewChanged();
+
+    ChartRect client_;
+    ChartRect plot_;
+    float pxTime_;
+    float pxValue_;
+    uint32_t rangeStart_ = 0;
+    uint32_t rangeEnd_ = kDaySeconds;
+    double viewStart_ = 0;
+    double viewEnd_ = kDaySeconds;
+    double secondsPerDivision_ = kDaySeconds / kTimeDivisions;
+};
+
+// A value label's text: two decimals below 1, one from 1 up.
+QString ValueLabelText(double value);
+
+}  // namespace qav::database

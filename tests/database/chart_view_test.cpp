@@ -1,0 +1,131 @@
+// The chart's view arithmetic with the documented examples: axis labels, zoom limits, selections, scrolling
+// near the start of the day, centring, and the value transforms of the cursor.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "chart_view.h"
+
+namespace qav::database {
+namespace {
+
+// A plot 960 pixels wide (16 per division) and 300 high (30 per division): the whole day is 90 s a pixel.
+ChartView MakeView() {
+    return ChartView({0, 0, 990, 330});
+}
+
+QStringList Labels(const ChartView& view) {
+    QStringList texts;
+    for (const TimeLabel& l : view.TimeLabels()) {
+        texts << l.text;
+    }
+    return texts;
+}
+
+TEST(ChartView, StartsWithTheWholeDayLabelledInHours) {
+    const ChartView view = MakeView();
+    EXPECT_EQ(view.Plot(), (ChartRect{20, 10, 980, 310}));
+    EXPECT_DOUBLE_EQ(view.SecondsPerDivision(), 1440);
+    EXPECT_EQ(Labels(view), QStringList({"00:00час", "04:00час", "08:00час", "12:00час", "16:00час",
+                                         "20:00час", "24:00час"}));
+    EXPECT_EQ(view.TimeLabels()[6].x, 980);
+    EXPECT_EQ(view.X(43200), 500);
+    EXPECT_EQ(view.TimeTextAt(500), "12:00:00");
+    EXPECT_EQ(view.TimeTextAt(0), "00:00:00");
+    EXPECT_EQ(view.TimeTextAt(985), "24:00:00");
+}
+
+TEST(ChartView, HalfAnHourIsLabelledInMinutesAndSeconds) {
+    ChartView view = MakeView();
+    view.ZoomToSelection(540, 560);  // 13:00:00 .. 13:30:00
+    EXPECT_DOUBLE_EQ(view.ViewStart(), 46800);
+    EXPECT_DOUBLE_EQ(view.ViewEnd(), 48600);
+    EXPECT_EQ(Labels(view), QStringList({"00:00мин", "05:00мин", "10:00мин", "15:00мин", "20:00мин",
+                                         "25:00мин", "30:00мин"}));
+}
+
+TEST(ChartView, ZoomInStopsBelowSeventyEightSecondsAndZoomOutReturnsToTheDay) {
+    ChartView view = MakeView();
+    view.ZoomIn(500);
+    EXPECT_NEAR(view.ViewEnd() - view.ViewStart(), 86400 / 1.3, 1e-6);
+    double span = 0;
+    for (int i = 0; i < 100 && span != view.ViewEnd() - view.ViewStart(); ++i) {
+        span = view.ViewEnd() - view.ViewStart();
+        view.ZoomIn(500);
+    }
+    EXPECT_GT(span, 60);
+    EXPECT_LE(span, 78);
+    for (int i = 0; i < 100; ++i) {
+        view.ZoomOut(100);
+    }
+    EXPECT_DOUBLE_EQ(view.ViewStart(), 0);
+    EXPECT_DOUBLE_EQ(view.ViewEnd(), 86400);
+}
+
+TEST(ChartView, ASelectionBelowAMinuteIsWidenedToOne) {
+    ChartView view = MakeView();
+    view.ZoomToSelection(20, 31);  // 0 .. 990 s: 16.5 s a division
+    EXPECT_DOUBLE_EQ(view.ViewEnd(), 990);
+    view.ZoomToSelection(120, 140);  // 103 .. 123 s
+    EXPECT_DOUBLE_EQ(view.ViewStart(), 83);
+    EXPECT_DOUBLE_EQ(view.ViewEnd(), 143);
+
+    // At the end of the day the right side cannot grow; at its start the left side stops at midnight.
+    view.ShowWholeDay();
+    view.ZoomToSelection(979, 990);
+    EXPECT_DOUBLE_EQ(view.ViewEnd(), 86400);
+    view.ShowWholeDay();
+    view.ZoomToSelection(0, 20);
+    EXPECT_DOUBLE_EQ(view.ViewStart(), 0);
+    EXPECT_DOUBLE_EQ(view.ViewEnd(), 30);
+}
+
+TEST(ChartView, ScrollingCreepsBySecondsNearTheEndsOfTheDay) {
+    ChartView view = MakeView();
+    view.ZoomToSelection(20, 36);  // 0 .. 1440 s
+    view.ScrollLeft();
+    EXPECT_DOUBLE_EQ(view.ViewStart(), 0);
+    ASSERT_TRUE(view.CenterOnTime(0, 13, 40));  // 100 .. 1540 s, 24 s a division
+    const double expected[][2] = {{76, 1516}, {52, 1492}, {51, 1491}, {50, 1490}};
+    for (const auto& e : expected) {
+        view.ScrollLeft();
+        EXPECT_DOUBLE_EQ(view.ViewStart(), e[0]);
+        EXPECT_DOUBLE_EQ(view.ViewEnd(), e[1]);
+    }
+    view.ScrollRight();
+    EXPECT_DOUBLE_EQ(view.ViewStart(), 74);
+    view.CenterOnTime(23, 59, 0);
+    EXPECT_DOUBLE_EQ(view.ViewEnd(), 86400);
+    view.ScrollRight();
+    EXPECT_DOUBLE_EQ(view.ViewEnd(), 86400);
+}
+
+TEST(ChartView, CenterOnTimePlacesTheCursor) {
+    ChartView view = MakeView();
+    view.ZoomToSelection(20, 36);
+    const auto cursor = view.CenterOnTime(12, 0, 0);
+    ASSERT_TRUE(cursor);
+    EXPECT_DOUBLE_EQ(view.ViewStart(), 43200 - 720);
+    EXPECT_EQ(cursor->first, 500);
+    EXPECT_EQ(cursor->second, 150);
+    EXPECT_FALSE(view.CenterOnTime(24, 0, 1));
+    EXPECT_DOUBLE_EQ(view.ViewStart(), 43200 - 720);
+}
+
+TEST(ChartView, ValueTransformsAndLabels) {
+    const ChartView view = MakeView();
+    const ChannelScale reactive{3000, -1200, 100};
+    EXPECT_NEAR(view.Y(reactive, -1200), 310, 1);
+    EXPECT_NEAR(view.Y(reactive, 3000), 10, 1);
+    EXPECT_NEAR(view.Y(reactive, 0), 310 - 300 * 1200 / 4200, 1);
+    EXPECT_DOUBLE_EQ(view.ValueAt(reactive, 310), -12);
+    EXPECT_DOUBLE_EQ(view.ValueAt(reactive, 10), 30);
+    EXPECT_EQ(ValueLabelText(view.ValueAt(reactive, 310)), "-12.00");
+    EXPECT_EQ(ValueLabelText(view.ValueAt(reactive, 10)), "30.0");
+    EXPECT_EQ(ValueLabelText(0.998), "1.00");
+    EXPECT_EQ(ValueLabelText(0.5), "0.50");
+    EXPECT_TRUE((ChannelScale{0, 0, 1}).Empty());
+}
+
+}  // namespace
+}  // namespace qav::database

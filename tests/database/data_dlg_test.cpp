@@ -1,0 +1,299 @@
+// The database window on the offscreen platform: the list of days, loading one with its alarm history and
+// chart, channels and their shared maxima, the edits, deleting, the recorder's buttons and the export.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "c_data_dlg.h"
+#include "c_graph_mix.h"
+#include "c_icon_button.h"
+#include "db_export.h"
+#include "db_fixtures.h"
+#include "eventually.h"
+#include "live_wait.h"
+#include "scripted_prompt.h"
+#include "temp_dir.h"
+#include "widget_check.h"
+
+namespace qav::database {
+namespace {
+
+using platform::PromptAnswer;
+using qav::test::TempDir;
+using test::Record;
+
+// A day of 20 records: currents 1 and 2 up to 50.0 A and 80.0 A, alarm 5 up twice.
+std::vector<_tagSTRUCT_DATA> Day() {
+    std::vector<_tagSTRUCT_DATA> records;
+    for (int i = 0; i < 20; ++i) {
+        records.push_back(Record(10, 0, 3 * i));
+        records.back().nValue[0] = 25 * i + 25;
+        records.back().nValue[1] = 40 * i + 40;
+        records.back().bAlarm[5] = (i >= 3 && i <= 7) || i >= 12;
+    }
+    return records;
+}
+
+struct Window {
+    Window() {
+        test::WriteDay(dir / "01022024.db", {1, 2, 2024}, Day());
+        test::WriteDay(dir / "15012024.db", {15, 1, 2024}, {Record(8, 0, 0)});
+        test::WriteDay(dir / "02022024.db", {2, 2, 2024}, {});
+        settings.Update([](settings::_tagSTRUCT_SETTINGS& s) {
+            s.nChartChannel[0] = 1;  // phase current 1
+            s.nChartChannel[1] = 0;
+            s.bChartChannelOn[0] = 1;
+            s.nChartColor[0] = 0x000000FF;  // red
+            s.bAutoRecord = 0;
+        });
+        services.askSavePath = [this](QWidget*, const QString& name) {
+            proposed = name;
+            return savePath;
+        };
+        services.chooseColor = [](QWidget*, QColor) { return std::optional<QColor>(Qt::green); };
+        services.openFile = [this](const QString& path) { opened = path; };
+        services.runAlive = [](const std::function<void()>& work) {
+            panel::RunKeepingWindowAlive([&work] {
+                work();
+                return 0;
+            });
+        };
+        dlg = std::make_unique<CDataDlg>(
+            settings, prompt, dir.Path(), [](_tagSTRUCT_DATA& r) { r.nValue[0] = 1; }, services,
+            [] {
+                return LocalMoment{{9, 3, 2024}, 12, 0, 0};
+            });
+    }
+
+    int RowOf(const QString& name) const {
+        for (int r = 0; r < dlg->FileList()->rowCount(); ++r) {
+            if (dlg->FileList()->item(r, 0)->text() == name) {
+                return r;
+            }
+        }
+        return -1;
+    }
+    QStringList Names() const {
+        QStringList names;
+        for (int r = 0; r < dlg->FileList()->rowCount(); ++r) {
+            names << dlg->FileList()->item(r, 0)->text();
+        }
+        return names;
+    }
+
+    TempDir dir;
+    TempDir profile;
+    settings::SharedSettings settings{profile / "CPL_QAV510.INI"};
+    qav::test::ScriptedPrompt prompt;
+    DataDlgServices services;
+    QString savePath;
+    QString proposed;
+    QString opened;
+    std::unique_ptr<CDataDlg> dlg;
+};
+
+TEST(CDataDlg, ListsDaysNewestFirstAndLoadsOneWithItsAlarms) {
+    Window w;
+    EXPECT_EQ(w.Names(), QStringList({"02022024.db", "01022024.db", "15012024.db"}));
+    EXPECT_EQ(w.dlg->FileList()->item(2, 2)->text(), "08:00:00");
+    EXPECT_FALSE(w.dlg->ExportButton()->isEnabled());
+    w.dlg->FileList()->selectRow(1);
+    EXPECT_TRUE(w.dlg->ExportButton()->isEnabled());
+    EXPECT_TRUE(w.dlg->DeleteButton()->isEnabled());
+
+    w.dlg->LoadDbFile(1);
+    EXPECT_EQ(w.dlg->Records().size(), 20u);
+    EXPECT_EQ(w.dlg->Chart()->Caption(), "Файл: 01022024.db");
+    ASSERT_EQ(w.dlg->AlarmList()->rowCount(), 2);
+    EXPECT_EQ(w.dlg->AlarmList()->item(0, 2)->text(), "10:00:09");
+    EXPECT_EQ(w.dlg->AlarmList()->item(1, 2)->text(), "10:00:36");
+    EXPECT_EQ(w.dlg->Chart()->Scale(0).maximum, 500);
+    EXPECT_EQ(w.dlg->MaxEdit(0)->text(), "50");
+
+    // The curve is drawn in its colour; hidden, it is not.
+    auto redPixels = [&w] {
+        const QImage image = w.dlg->Chart()->Composed();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                n += image.pixelColor(x, y) == QColor(255, 0, 0) ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    EXPECT_GT(redPixels(), 10);
+    w.dlg->SetChannelShown(0, false);
+    EXPECT_EQ(redPixels(), 0);
+    EXPECT_EQ(w.settings.Snapshot().bChartChannelOn[0], 0);
+
+    // A damaged day is reported and the loaded one stays.
+    qav::test::WriteBytes(w.dir / "15012024.db", "DB");
+    w.dlg->LoadDbFile(w.RowOf("15012024.db"));
+    ASSERT_EQ(w.prompt.Calls().size(), 1u);
+    EXPECT_EQ(w.prompt.Calls()[0].text, "Файл \"15012024.db\" поврежден.");
+    EXPECT_EQ(w.dlg->Records().size(), 20u);
+}
+
+TEST(CDataDlg, ChannelsOfOneGroupAreDrawnAgainstTheLargerMaximum) {
+    Window w;
+    w.dlg->LoadDbFile(w.RowOf("01022024.db"));
+    w.dlg->SelectChannel(1, 2);  // phase current 2
+    EXPECT_EQ(w.dlg->Chart()->Scale(0).maximum, 800);
+    EXPECT_EQ(w.dlg->Chart()->Scale(1).maximum, 800);
+    EXPECT_EQ(w.dlg->MaxEdit(0)->text(), "50");
+    EXPECT_EQ(w.dlg->MaxEdit(1)->text(), "80");
+    EXPECT_EQ(w.settings.Snapshot().nChartChannel[1], 2);
+    EXPECT_TRUE(w.dlg->MaxEdit(1)->isEnabled());
+
+    // An operator's maximum of 100 A lifts the whole group and is marked.
+    w.dlg->MaxEdit(0)->clear();
+    QTest::keyClicks(w.dlg->MaxEdit(0), "100");
+    EXPECT_EQ(w.dlg->Chart()->Scale(0).maximum, 1000);
+    EXPECT_EQ(w.dlg->Chart()->Scale(1).maximum, 1000);
+    EXPECT_TRUE(w.dlg->OperatorSet(0));
+    EXPECT_FALSE(w.dlg->OperatorSet(1));
+
+    w.dlg->ChooseChannelColor(1);
+    EXPECT_EQ(w.settings.Snapshot().nChartColor[1], 0x0000FF00u);
+}
+
+TEST(CDataDlg, RecordingIntervalIsKeptWithinADay) {
+    Window w;
+    const struct {
+        const char* typed;
+        const char* shown;
+        int stored;
+    } cases[] = {{"0", "1", 1}, {"90000", "86400", 86400}, {"15", "15", 15}};
+    for (const auto& c : cases) {
+        w.dlg->IntervalEdit()->clear();
+        QTest::keyClicks(w.dlg->IntervalEdit(), c.typed);
+        EXPECT_EQ(w.dlg->IntervalEdit()->text(), c.shown);
+        EXPECT_EQ(w.settings.Snapshot().nRecordInterval, c.stored);
+    }
+}
+
+TEST(CDataDlg, DeletingDaysAsksFirstAndKeepsTheLoadedDay) {
+    Window w;
+    w.dlg->LoadDbFile(w.RowOf("01022024.db"));
+    w.dlg->FileList()->selectRow(w.RowOf("01022024.db"));
+    w.prompt.Script({PromptAnswer::No, PromptAnswer::Yes});
+    w.dlg->DeleteSelected();
+    EXPECT_TRUE(std::filesystem::exists(w.dir / "01022024.db"));
+    w.dlg->DeleteSelected();
+    EXPECT_FALSE(std::filesystem::exists(w.dir / "01022024.db"));
+    EXPECT_EQ(w.Names(), QStringList({"02022024.db", "15012024.db"}));
+    EXPECT_EQ(
+        w.prompt.Calls()[0].text,
+        "Вы действительно хотите удалить файл \"01022024.db\" за 01.02.2024\r\nПосле удаления данные будут "
+        "навсегда утеряны. Действительно удалить?");
+    EXPECT_EQ(w.dlg->Records().size(), 20u);
+
+    qav::test::WriteBytes(w.dir / "notes.txt", "kept");
+    w.prompt.Script({PromptAnswer::Yes});
+    w.dlg->DeleteAll();
+    EXPECT_EQ(w.dlg->FileList()->rowCount(), 0);
+    EXPECT_TRUE(std::filesystem::exists(w.dir / "notes.txt"));
+    EXPECT_EQ(w.prompt.Calls().back().caption, "Внимание");
+}
+
+TEST(CDataDlg, RecorderButtonsFollowTheState) {
+    Window w;
+    ASSERT_TRUE(w.dlg->StartRecorderThread());
+    auto enabled = [&w] {
+        return std::array<bool, 3>{w.dlg->RecordButton(0)->isEnabled(), w.dlg->RecordButton(1)->isEnabled(),
+                                   w.dlg->RecordButton(2)->isEnabled()};
+    };
+    EXPECT_EQ(enabled(), (std::array<bool, 3>{true, false, false}));
+    w.dlg->OnRecord();
+    EXPECT_TRUE(w.dlg->ListRefreshArmed());
+    EXPECT_EQ(enabled(), (std::array<bool, 3>{false, true, true}));
+    w.dlg->OnPause();
+    EXPECT_EQ(enabled(), (std::array<bool, 3>{true, true, false}));
+    w.dlg->OnPause();
+    ASSERT_TRUE(qav::test::Eventually([&w] { return std::filesystem::exists(w.dir / "09032024.db"); }));
+    // The day being recorded cannot be deleted.
+    ASSERT_TRUE(qav::test::Eventually([&w] { return !w.dlg->RecorderState().OpenFileName().isEmpty(); }));
+    w.dlg->RefreshDbList();
+    w.dlg->FileList()->selectRow(w.RowOf("09032024.db"));
+    w.prompt.Script({PromptAnswer::Yes});
+    w.dlg->DeleteSelected();
+    EXPECT_EQ(w.prompt.Calls().back(), DeleteFailedBox("09032024.db"));
+    EXPECT_TRUE(std::filesystem::exists(w.dir / "09032024.db"));
+
+    w.dlg->OnStop();
+    EXPECT_FALSE(w.dlg->RecorderState().Busy());
+    EXPECT_EQ(enabled(), (std::array<bool, 3>{true, false, false}));
+    EXPECT_EQ(w.RowOf("09032024.db"), 0) << "the list is refreshed after stopping";
+    w.dlg->EndRecorder();
+    EXPECT_FALSE(w.dlg->RecorderState().ThreadRunning());
+}
+
+TEST(CDataDlg, ExportsTheSelectedDayAndOffersToOpenIt) {
+    Window w;
+    w.savePath = QString::fromStdString((w.dir / "out.xlsx").string());
+    w.dlg->FileList()->selectRow(w.RowOf("01022024.db"));
+    w.prompt.Script({PromptAnswer::Yes});
+    w.dlg->ExportSelected();
+    EXPECT_TRUE(w.proposed.endsWith("/Table_01022024"));
+    ASSERT_EQ(w.prompt.Calls().size(), 1u);
+    EXPECT_EQ(w.prompt.Calls()[0], ExportDoneQuestion());
+    EXPECT_EQ(w.opened, w.savePath);
+    EXPECT_GT(std::filesystem::file_size(w.dir / "out.xlsx"), 1000u);
+
+    w.savePath = QString::fromStdString((w.dir / "missing" / "out.xlsx").string());
+    w.dlg->ExportSelected();
+    ASSERT_EQ(w.prompt.Calls().size(), 2u);
+    EXPECT_TRUE(w.prompt.Calls()[1].text.startsWith("Невозможно создать файл."));
+}
+
+TEST(CDataDlg, AlarmHistoryRowCentresTheChart) {
+    Window w;
+    w.dlg->LoadDbFile(w.RowOf("01022024.db"));
+    w.dlg->CenterOnAlarm(1);
+    EXPECT_EQ(w.dlg->Chart()->ToolMode(), CGraphMix::MODE_CURSOR);
+    EXPECT_DOUBLE_EQ(w.dlg->Chart()->View().ViewStart(), 0);  // the whole day cannot move
+    w.dlg->Chart()->ZoomToSelection(0, 30);
+    w.dlg->CenterOnAlarm(1);
+    const ChartView& view = w.dlg->Chart()->View();
+    EXPECT_NEAR((view.ViewStart() + view.ViewEnd()) / 2, 36000 + 36, 1);
+    w.dlg->AlarmList()->item(0, 2)->setText("25:00:00");
+    const double before = view.ViewStart();
+    w.dlg->CenterOnAlarm(0);
+    EXPECT_DOUBLE_EQ(view.ViewStart(), before);
+}
+
+TEST(CGraphMix, TheMouseZoomsScrollsAndSelects) {
+    CGraphMix chart(QSize(990, 330));
+    int changes = 0;
+    QObject::connect(&chart, &CGraphMix::viewChanged, [&changes] { ++changes; });
+    chart.SetMode(CGraphMix::MODE_ZOOM);
+    QTest::mouseClick(&chart, Qt::LeftButton, {}, QPoint(500, 100));  // in, around 12:00
+    EXPECT_NEAR(chart.View().ViewEnd() - chart.View().ViewStart(), 86400 / 1.3, 1);
+    EXPECT_NEAR((chart.View().ViewStart() + chart.View().ViewEnd()) / 2, 43200, 100);
+    QTest::mouseClick(&chart, Qt::RightButton, {}, QPoint(500, 100));  // out again
+    EXPECT_DOUBLE_EQ(chart.View().ViewEnd() - chart.View().ViewStart(), 86400);
+
+    chart.SetMode(CGraphMix::MODE_SELECT);  // drag from 13:00 to 13:30
+    QTest::mousePress(&chart, Qt::LeftButton, {}, QPoint(540, 100));
+    for (const QPointF at : {QPointF(540, 100), QPointF(560, 120)}) {  // the drag starts at its first move
+        QMouseEvent move(QEvent::MouseMove, at, chart.mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&chart, &move);
+    }
+    QTest::mouseRelease(&chart, Qt::LeftButton, {}, QPoint(560, 120));
+    EXPECT_DOUBLE_EQ(chart.View().ViewStart(), 46800);
+    EXPECT_DOUBLE_EQ(chart.View().ViewEnd(), 48600);
+
+    QWheelEvent wheel(QPointF(500, 100), chart.mapToGlobal(QPointF(500, 100)), {}, {0, -120}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&chart, &wheel);  // backward: a division later
+    EXPECT_DOUBLE_EQ(chart.View().ViewStart(), 46830);
+    EXPECT_EQ(changes, 4);
+}
+
+}  // namespace
+}  // namespace qav::database
