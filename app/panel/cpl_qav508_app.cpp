@@ -60,7 +60,10 @@ int CCPL_QAV508App::Run(const QStringList& arguments) {
 
 int CCPL_QAV508App::RunPanel(settings::SharedSettings& settings) {
     CCPL_QAV508Dlg panel(settings, prompt_);
-    ShellCommands commands(settings, prompt_, PasswordAsker(prompt_, &panel), &panel);
+    ShellHooks hooks;
+    hooks.journalSubject = [&panel] { return panel.JournalSubjectNow(); };
+    hooks.connectedPort = [&panel] { return panel.ConnectedSerialPort(); };
+    ShellCommands commands(settings, prompt_, PasswordAsker(prompt_, &panel), &panel, std::move(hooks));
     CTrayIcon tray(ProgramTrayImages(), &panel);
 
     // "-debug": the Modbus traffic window beside the panel. It traces the link from its creation until its
@@ -82,6 +85,7 @@ int CCPL_QAV508App::RunPanel(settings::SharedSettings& settings) {
     QObject::connect(&tray, &CTrayIcon::parametersRequested, &commands, &ShellCommands::Parameters);
     QObject::connect(&tray, &CTrayIcon::settingsRequested, &commands, &ShellCommands::Settings);
     QObject::connect(&tray, &CTrayIcon::aboutRequested, &commands, &ShellCommands::About);
+    QObject::connect(&commands, &ShellCommands::settingsClosed, &panel, &CCPL_QAV508Dlg::ApplySettings);
 
     // No recorder runs yet, so the tray reports recording as impossible.
     QObject::connect(&panel, &CCPL_QAV508Dlg::displayTick, &tray,
