@@ -100,6 +100,8 @@ struct SearchEvents {
     // The status of the port at `portIndex` in the options' list.
     std::function<void(std::size_t portIndex, const QString& status)> status;
     std::function<void(const SearchRow& row)> found;
+    // The share (0 to 1) of the port's steps and addresses tried so far; may be left empty.
+    std::function<void(std::size_t portIndex, double share)> progress;
 };
 
 // The status texts that frame a search.

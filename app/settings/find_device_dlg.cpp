@@ -139,7 +139,8 @@ void CFindDeviceDlg::Start() {
                               },
                               [this](const SearchRow& row) {
                                   list_->InsertRowAtTop({row.port, row.name, row.id, row.settings}, 0);
-                              }};
+                              },
+                              {}};
     running_ = true;
     try {
         worker_ = std::thread([this, events] {

@@ -45,7 +45,8 @@ struct Recorder {
                 [this](const SearchRow& row) {
                     const std::lock_guard lock(mutex);
                     rows.push_back(row);
-                }};
+                },
+                {}};
     }
     std::vector<QString> StatusesOf(std::size_t port) {
         const std::lock_guard lock(mutex);
