@@ -60,17 +60,17 @@ void PauseWhileRunning(std::chrono::milliseconds pause, const std::atomic<bool>&
 void SearchPort(const SearchOptions& options, std::size_t index, const SearchEvents& events,
                 const std::atomic<bool>& running) {
     const QString& port = options.ports[index];
-    const double addresses = std::max(options.lastAddress - options.firstAddress + 1, 1);
-    const double total = addresses * static_cast<double>(std::max<std::size_t>(options.steps.size(), 1));
-    double done = 0;
-    const auto progress = [&](double tried) {
+    const int32_t addresses = std::max(options.lastAddress - options.firstAddress + 1, 1);
+    const double total = static_cast<double>(addresses) * static_cast<double>(options.steps.size());
+    // How far the port has come: addresses tried over all its steps.
+    const auto progress = [&](std::size_t stepIndex, int32_t tried) {
         if (events.progress) {
-            events.progress(index, tried / total);
+            events.progress(index, (static_cast<double>(stepIndex) * addresses + tried) / total);
         }
     };
-    for (const SearchStep& step : options.steps) {
-        progress(done);
-        done += addresses;
+    for (std::size_t stepIndex = 0; stepIndex < options.steps.size(); ++stepIndex) {
+        const SearchStep& step = options.steps[stepIndex];
+        progress(stepIndex, 0);
         if (!running.load()) {
             return;
         }
@@ -98,7 +98,7 @@ void SearchPort(const SearchOptions& options, std::size_t index, const SearchEve
                     return;
                 }
                 events.status(index, status + QStringLiteral(" id:%1").arg(address));
-                progress(done - addresses + (address - options.firstAddress));
+                progress(stepIndex, address - options.firstAddress);
                 result = probe->ReadIdentity(address, options.retries, identity, firmware);
             }
             if (result > 0 && identity == dll_nID) {

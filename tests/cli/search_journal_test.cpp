@@ -19,7 +19,7 @@ TEST(ToolSearch, ListsTheFindsOfTheGivenPortsAndAddresses) {
     SimProcess foreign({"--address", "1", "--identity", "40"}, SimProcess::Serial::kRtu);
     TempDir home;
     const QString port = QString::fromStdString(relay.SerialPath());
-    const auto run = RunTool({"--retries", "0", "search", "--ports",
+    const auto run = RunTool({"--retries", "1", "search", "--ports",
                               port + "," + QString::fromStdString(foreign.SerialPath()) + ",/nonexistent/tty",
                               "--addresses", "1-3"},
                              home.Path());

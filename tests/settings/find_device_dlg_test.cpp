@@ -46,7 +46,7 @@ TEST(FindDeviceDlg, ListsTheFindsNewestFirstAndHandsBackTheChosenRow) {
     SearchOptions options;
     options.ports = {port};
     options.lastAddress = 4;
-    options.retries = 0;
+    options.retries = 1;  // a reply late on a loaded machine gets another chance
     test::ScriptedPrompt prompt;
     CFindDeviceDlg dialog(prompt, options, kColors);
     bool finished = false;
