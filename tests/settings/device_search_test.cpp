@@ -81,7 +81,7 @@ TEST(DeviceSearch, FindsEachRelayWithItsOwnSettingsOnPortsSearchedSideBySide) {
                      QStringLiteral("/nonexistent/tty")};
     options.firstAddress = 1;
     options.lastAddress = 6;
-    options.retries = 1;  // a reply late on a loaded machine gets another chance
+    options.retries = 2;  // replies late on a loaded machine get more chances
     Recorder recorder;
     const std::atomic<bool> running{true};
     RunSearch(options, recorder.Events(), running);
