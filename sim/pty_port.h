@@ -18,6 +18,9 @@ public:
     int Fd() const { return master_; }
     const std::string& Device() const { return device_; }
     const std::string& Link() const { return link_; }
+    // The line speed in bit/s the master last set on its side (a pseudo-terminal keeps one setting for both
+    // sides); 0 when it cannot be read or is none of the usual speeds.
+    unsigned MasterSpeed() const;
 
 private:
     void Open();

@@ -84,6 +84,10 @@ void SerialServer::Received(const uint8_t* data, std::size_t size) {
 }
 
 void SerialServer::Reply(const SerialRequest& request) {
+    // A line at another speed than the relay's carries only garbage, which the relay never answers.
+    if (baud_ != 0 && port_.MasterSpeed() != baud_) {
+        return;
+    }
     Answer answer;
     slave_.Handle(Transport::kSerial, request.address, request.Pdu(), answer);
     if (answer.kind != Answer::Kind::kReply) {

@@ -14,7 +14,8 @@ namespace qav::sim {
 
 class SerialServer {
 public:
-    // `baud` 0 sends replies at once; 9600 or 19200 holds each reply back for the time the line takes.
+    // `baud` 0 sends replies at once and answers a master at any speed; 9600 or 19200 holds each reply back
+    // for the time the line takes and answers only a master whose side of the port is set to that speed.
     SerialServer(Slave& slave, PtyPort& port, SerialMode mode, unsigned baud);
     ~SerialServer();
     SerialServer(const SerialServer&) = delete;

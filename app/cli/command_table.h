@@ -29,6 +29,8 @@ std::span<const Command> Commands();
 
 // The commands of the groups (one declaration a command; definitions in the groups' files).
 int RunIdentify(CommandContext& context);
+int RunJournal(CommandContext& context);
+int RunSearch(CommandContext& context);
 int RunExport(CommandContext& context);
 
 }  // namespace qav::cli

@@ -50,6 +50,8 @@ public:
     int Identify(const ConnectionSettings& settings);
     // Disconnects when connected (program shutdown).
     void Shutdown();
+    // The settings of the link that is open, or was open last.
+    const ConnectionSettings& LinkSettings() const { return linkSettings_; }
 
 private:
     bool OpenLink(const ConnectionSettings& settings);

@@ -64,7 +64,10 @@ int CCPL_QAV508App::Run(const QStringList& arguments) {
 
 int CCPL_QAV508App::RunPanel(settings::SharedSettings& settings, const std::filesystem::path& root) {
     CCPL_QAV508Dlg panel(settings, prompt_);
-    ShellCommands commands(settings, prompt_, PasswordAsker(prompt_, &panel), &panel);
+    ShellHooks hooks;
+    hooks.journalSubject = [&panel] { return panel.JournalSubjectNow(); };
+    hooks.connectedPort = [&panel] { return panel.ConnectedSerialPort(); };
+    ShellCommands commands(settings, prompt_, PasswordAsker(prompt_, &panel), &panel, std::move(hooks));
     CTrayIcon tray(ProgramTrayImages(), &panel);
     // The database window lives, hidden, as long as the panel: it owns the recorder, which copies the panel's
     // live state.
@@ -107,6 +110,7 @@ int CCPL_QAV508App::RunPanel(settings::SharedSettings& settings, const std::file
     QObject::connect(&tray, &CTrayIcon::parametersRequested, &commands, &ShellCommands::Parameters);
     QObject::connect(&tray, &CTrayIcon::settingsRequested, &commands, &ShellCommands::Settings);
     QObject::connect(&tray, &CTrayIcon::aboutRequested, &commands, &ShellCommands::About);
+    QObject::connect(&commands, &ShellCommands::settingsClosed, &panel, &CCPL_QAV508Dlg::ApplySettings);
 
     QObject::connect(&panel, &CCPL_QAV508Dlg::displayTick, &tray, [&tray, &data] {
         const database::Recorder& recorder = data.RecorderState();

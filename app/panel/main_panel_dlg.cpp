@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -246,6 +247,29 @@ void CCPL_QAV508Dlg::ApplySettings() {
         show();
     }
     ShowBaud(*d_->c.baud, s);
+}
+
+JournalSubject CCPL_QAV508Dlg::JournalSubjectNow() {
+    const settings::_tagSTRUCT_SETTINGS s = d_->settings.Snapshot();
+    JournalSubject subject;
+    subject.identity = d_->state.deviceIdentity.load();
+    subject.firmware = d_->state.firmwareVersion.load();
+    subject.address = settings::DevAddress(s);
+    subject.retries = settings::Retries(s);
+    subject.alarmRows = [list = QPointer<controls::CXListCtrl>(d_->c.alarmList)] {
+        std::vector<PanelAlarmRow> rows;
+        for (int row = 0; list != nullptr && row < list->rowCount(); ++row) {
+            rows.push_back({list->ItemText(row, 0), list->ItemText(row, 2), list->ItemText(row, 3),
+                            list->ItemText(row, 4), list->ItemData(row)});
+        }
+        return rows;
+    };
+    return subject;
+}
+
+QString CCPL_QAV508Dlg::ConnectedSerialPort() const {
+    const monitor::ConnectionSettings& link = d_->manager.LinkSettings();
+    return IsConnected() && !link.IsTcp() ? link.port : QString();
 }
 
 void CCPL_QAV508Dlg::AllowClose() {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "measure_array.h"
+#include "journal_command.h"
 #include "panel_controls.h"
 #include "prompt.h"
 #include "shared_settings.h"
@@ -26,6 +27,10 @@ public:
     void Disconnect();
     // Takes "Поверх всех окон" and the baud-rate label from the settings again (after the settings dialog).
     void ApplySettings();
+    // The connected relay and the alarm list, as the journal report takes them.
+    JournalSubject JournalSubjectNow();
+    // The serial port the open link runs on; empty when not connected or connected over Modbus TCP.
+    QString ConnectedSerialPort() const;
     // Lets the next close request through (the shell's closing sequence has run).
     void AllowClose();
 

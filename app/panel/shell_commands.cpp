@@ -5,20 +5,29 @@
 
 #include "about_dlg.h"
 #include "help_opener.h"
+#include "settings_use.h"
 
 namespace qav::panel {
 
 ShellCommands::ShellCommands(settings::SharedSettings& settings, platform::Prompt& prompt,
-                             settings::AskPassword askPassword, QWidget* window)
-    : settings_(settings), prompt_(prompt), askPassword_(std::move(askPassword)), window_(window) {}
+                             settings::AskPassword askPassword, QWidget* window, ShellHooks hooks)
+    : settings_(settings),
+      prompt_(prompt),
+      askPassword_(std::move(askPassword)),
+      window_(window),
+      hooks_(std::move(hooks)) {}
 
 platform::PromptRequest ShellCommands::NotAvailableBox() {
     return {QStringLiteral("Эта функция будет доступна в следующей версии программы."),
             QStringLiteral("CPL_QAV510"), platform::PromptIcon::Information};
 }
 
+bool ShellCommands::PasswordAccepted(uint32_t passwordFlag) {
+    return settings::CheckPassword(settings_.Snapshot(), passwordFlag, askPassword_);
+}
+
 void ShellCommands::Guarded(uint32_t passwordFlag, const std::function<void()>& open) {
-    if (passwordFlag != 0 && !settings::CheckPassword(settings_.Snapshot(), passwordFlag, askPassword_)) {
+    if (!PasswordAccepted(passwordFlag)) {
         return;
     }
     if (open) {
@@ -29,7 +38,25 @@ void ShellCommands::Guarded(uint32_t passwordFlag, const std::function<void()>& 
 }
 
 void ShellCommands::Settings() {
-    Guarded(settings::PASSWORD_ON_SETTINGS);
+    if (settingsDlg_ != nullptr) {
+        settingsDlg_->showNormal();
+        settingsDlg_->raise();
+        settingsDlg_->activateWindow();
+        return;
+    }
+    if (!PasswordAccepted(settings::PASSWORD_ON_SETTINGS)) {
+        return;
+    }
+    const QString busyPort = hooks_.connectedPort ? hooks_.connectedPort() : QString();
+    settings::CSettingsDlg dialog(
+        settings_, prompt_,
+        hooks_.settingsServices
+            ? hooks_.settingsServices(busyPort)
+            : settings::DesktopSettingsServices(prompt_, settings::Retries(settings_.Snapshot()), busyPort),
+        window_.data());
+    settingsDlg_ = &dialog;
+    dialog.exec();
+    emit settingsClosed();
 }
 
 void ShellCommands::Parameters() {
@@ -41,7 +68,9 @@ void ShellCommands::Database() {
 }
 
 void ShellCommands::Journal() {
-    Guarded(0);
+    const JournalSubject subject = hooks_.journalSubject ? hooks_.journalSubject() : JournalSubject{};
+    RunJournalReport(subject, prompt_, hooks_.journalWindows.value_or(DesktopJournalWindows()),
+                     window_.data());
 }
 
 void ShellCommands::About() {
@@ -58,6 +87,10 @@ void ShellCommands::About() {
 
 CAboutDlg* ShellCommands::OpenAbout() const {
     return about_.data();
+}
+
+settings::CSettingsDlg* ShellCommands::OpenSettings() const {
+    return settingsDlg_.data();
 }
 
 void ShellCommands::Help() {

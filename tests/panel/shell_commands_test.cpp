@@ -1,4 +1,5 @@
-// The window commands: their password checks, the box of windows still to come, the About box reused.
+// The window commands: their password checks, the settings dialog and the About box reused, the box of
+// windows still to come, the journal report without a password.
 #include "shell_commands.h"
 
 #include <gtest/gtest.h>
@@ -25,12 +26,28 @@ struct Fixture {
     test::ScriptedPrompt prompt;
     int asked = 0;
     std::optional<QString> entry;
+    int reportFilesAsked = 0;
     ShellCommands commands{settings, prompt,
                            [this] {
                                ++asked;
                                return entry;
                            },
-                           nullptr};
+                           nullptr, Hooks()};
+
+    ShellHooks Hooks() {
+        ShellHooks hooks;
+        hooks.settingsServices = [](const QString&) {
+            settings::SettingsServices services;
+            services.applyAutostart = [](bool) {};
+            return services;
+        };
+        hooks.journalWindows = JournalWindows{[this](QWidget*) {
+                                                  ++reportFilesAsked;
+                                                  return QString();
+                                              },
+                                              [](const QString&, QWidget*) {}};
+        return hooks;
+    }
 
     void Protect(uint32_t flags) {
         settings.Update([flags](settings::_tagSTRUCT_SETTINGS& s) {
@@ -41,22 +58,32 @@ struct Fixture {
     }
 };
 
-enum class Command { Settings, Parameters, Database, Journal };
+enum class Command { Settings, Parameters, Database };
 
-void RunCommand(ShellCommands& commands, Command command) {
+// Runs the command; a settings dialog it opens is closed at once. True when it opened one.
+bool RunCommand(ShellCommands& commands, Command command) {
+    bool opened = false;
     switch (command) {
         case Command::Settings:
-            return commands.Settings();
+            QTimer::singleShot(0, [&] {
+                if (commands.OpenSettings() != nullptr) {
+                    opened = true;
+                    commands.OpenSettings()->reject();
+                }
+            });
+            commands.Settings();
+            return opened;
         case Command::Parameters:
-            return commands.Parameters();
+            commands.Parameters();
+            break;
         case Command::Database:
-            return commands.Database();
-        case Command::Journal:
-            return commands.Journal();
+            commands.Database();
+            break;
     }
+    return opened;
 }
 
-TEST(ShellCommands, PasswordThenNotAvailableYet) {
+TEST(ShellCommands, PasswordThenTheWindow) {
     struct Case {
         const char* name;
         Command command;
@@ -81,15 +108,19 @@ TEST(ShellCommands, PasswordThenNotAvailableYet) {
         {"database, cancelled", Command::Database, all, std::nullopt, true, false},
         {"database, other actions guarded", Command::Database, all & ~PASSWORD_ON_DATABASE, std::nullopt,
          false, true},
-        {"journal has no password", Command::Journal, all, std::nullopt, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
         f.Protect(c.protectedFlags);
         f.entry = c.entry;
-        RunCommand(f.commands, c.command);
+        const bool settingsOpened = RunCommand(f.commands, c.command);
         EXPECT_EQ(f.asked, c.asked ? 1 : 0);
+        if (c.command == Command::Settings) {
+            EXPECT_EQ(settingsOpened, c.shown);
+            EXPECT_TRUE(f.prompt.Calls().empty());
+            continue;
+        }
         ASSERT_EQ(f.prompt.Calls().size(), c.shown ? 1u : 0u);
         if (c.shown) {
             EXPECT_EQ(f.prompt.Calls()[0],
@@ -103,10 +134,37 @@ TEST(ShellCommands, PasswordSwitchedOffAsksNothing) {
     Fixture f;
     f.Protect(0x3E);
     f.settings.Update([](settings::_tagSTRUCT_SETTINGS& s) { s.bPassword = 0; });
-    f.commands.Settings();
+    EXPECT_TRUE(RunCommand(f.commands, Command::Settings));
     f.commands.Database();
     EXPECT_EQ(f.asked, 0);
-    EXPECT_EQ(f.prompt.Calls().size(), 2u);
+    EXPECT_EQ(f.prompt.Calls().size(), 1u);
+}
+
+TEST(ShellCommands, JournalAsksNoPasswordAndClosingSettingsIsAnnounced) {
+    Fixture f;
+    f.Protect(0x3E);
+    f.commands.Journal();
+    EXPECT_EQ(f.asked, 0);
+    EXPECT_EQ(f.reportFilesAsked, 1);
+    EXPECT_TRUE(f.prompt.Calls().empty()) << "a cancelled save dialog ends the command";
+
+    f.settings.Update([](settings::_tagSTRUCT_SETTINGS& s) { s.bPassword = 0; });
+    int closed = 0;
+    QObject::connect(&f.commands, &ShellCommands::settingsClosed, [&] { ++closed; });
+    settings::CSettingsDlg* first = nullptr;
+    settings::CSettingsDlg* afterSecond = nullptr;
+    QTimer::singleShot(0, [&] {
+        first = f.commands.OpenSettings();
+        f.commands.Settings();  // brings the open one forward and returns
+        afterSecond = f.commands.OpenSettings();
+        if (first != nullptr) {
+            first->reject();
+        }
+    });
+    f.commands.Settings();
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(afterSecond, first);
+    EXPECT_EQ(closed, 1);
 }
 
 TEST(ShellCommands, DatabaseOpensItsWindowOnceThePasswordAllows) {

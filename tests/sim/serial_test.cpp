@@ -66,13 +66,27 @@ TEST(SimRtu, TcpAndSerialShareOneRelay) {
 }
 
 TEST(SimRtu, PacesRepliesAsTheLineWould) {
-    SimProcess sim({"--baud", "9600"}, SimProcess::Serial::kRtu);
+    SimProcess sim({"--baud", "19200"}, SimProcess::Serial::kRtu);
     auto ctx = RtuClient(sim.SerialPath());
     ASSERT_TRUE(ctx);
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(Read(ctx.get(), 1000, 125).size(), 125u);
-    // 255 reply bytes of 11 bits at 9600 bit/s take 292 ms on the line.
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 280ms);
+    // 255 reply bytes of 11 bits at 19200 bit/s take 146 ms on the line.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 140ms);
+}
+
+TEST(SimRtu, AnswersOnlyAMasterAtItsLineSpeed) {
+    SimProcess sim({"--baud", "9600"}, SimProcess::Serial::kRtu);
+    {
+        auto fast = RtuClient(sim.SerialPath(), 1, 300ms);  // 19200 bit/s
+        ASSERT_TRUE(fast);
+        EXPECT_TRUE(Read(fast.get(), 0, 2).empty());
+        EXPECT_EQ(errno, ETIMEDOUT);
+    }
+    test::Modbus slow(modbus_new_rtu(sim.SerialPath().c_str(), 9600, 'N', 8, 1));
+    ASSERT_TRUE(slow && modbus_set_slave(slow.get(), 1) == 0 && modbus_connect(slow.get()) == 0);
+    modbus_flush(slow.get());
+    EXPECT_EQ(Read(slow.get(), 0, 2), (std::vector<uint16_t>{26, 15}));
 }
 
 // The link library is process-wide: one port at a time, closed after each test.

@@ -1,0 +1,209 @@
+#include "find_device_dlg.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <system_error>
+
+#include "cx_list_ctrl.h"
+
+namespace qav::settings {
+namespace {
+
+using platform::PromptAnswer;
+using platform::PromptButtons;
+using platform::PromptIcon;
+
+// The dialogs' texts carry CR LF line breaks; the widgets break at LF.
+QString Lines(QString text) {
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QPushButton* Button(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(Lines(text), parent);
+    button->setAutoDefault(false);
+    button->setMinimumHeight(44);
+    return button;
+}
+
+const QString kStartText = QStringLiteral("Начать\r\nпоиск");
+const QString kStopText = QStringLiteral("Остановить\r\nпоиск");
+
+}  // namespace
+
+void ApplyDialogColors(QWidget& widget, const DialogColors& colors) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, colors.back);
+    palette.setColor(QPalette::WindowText, colors.text);
+    palette.setColor(QPalette::Text, colors.param);
+    palette.setColor(QPalette::ButtonText, colors.text);
+    widget.setPalette(palette);
+    widget.setAutoFillBackground(true);
+}
+
+CFindDeviceDlg::CFindDeviceDlg(platform::Prompt& prompt, SearchOptions options, const DialogColors& colors,
+                               QWidget* parent)
+    : CQuietDialog(parent),
+      prompt_(prompt),
+      options_(std::move(options)),
+      status_(new QPlainTextEdit(QStringLiteral("Для начала поиска нажмите кнопку..."), this)),
+      start_(Button(kStartText, this)),
+      list_(new controls::CXListCtrl(this)),
+      connect_(Button(QStringLiteral("Подключиться к этому\r\nустройству"), this)),
+      cancel_(Button(QStringLiteral("Отмена"), this)) {
+    setWindowTitle(QStringLiteral("Поиск КАВ-510..."));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    ApplyDialogColors(*this, colors);
+
+    auto* intro =
+        new QLabel(Lines(QStringLiteral(
+                       "Данная утилита выполняет поиск подключенных устройств КАВ-510 на доступных COM "
+                       "портах компьютера.\r\nПеред началом поиска убедитесь, что устройства подключены и "
+                       "связь с компьютером разрешена.")),
+                   this);
+    intro->setWordWrap(true);
+    status_->setReadOnly(true);
+    status_->setMinimumHeight(80);
+
+    list_->InsertColumn(0, QStringLiteral("Порт"), Qt::AlignHCenter, 150);
+    list_->InsertColumn(1, QStringLiteral("Название"), Qt::AlignLeft, 130);
+    list_->InsertColumn(2, QStringLiteral("ID"), Qt::AlignHCenter, 30);
+    list_->InsertColumn(3, QStringLiteral("Настройки"), Qt::AlignHCenter, 160);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->SetColors(colors.param, colors.back);
+    connect_->setEnabled(false);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(status_, 1);
+    top->addWidget(start_);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(connect_);
+    bottom->addWidget(cancel_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addLayout(top);
+    layout->addWidget(new QLabel(QStringLiteral("Найденные устройства:"), this));
+    layout->addWidget(list_, 1);
+    layout->addLayout(bottom);
+    resize(560, 460);
+
+    connect(start_, &QPushButton::clicked, this, &CFindDeviceDlg::StartOrStop);
+    connect(connect_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel_, &QPushButton::clicked, this, &CFindDeviceDlg::reject);
+    connect(list_, &QTableWidget::itemSelectionChanged, this, &CFindDeviceDlg::RowChosen);
+}
+
+CFindDeviceDlg::~CFindDeviceDlg() {
+    running_ = false;
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+}
+
+void CFindDeviceDlg::StartOrStop() {
+    if (running_.load()) {
+        running_ = false;
+        return;
+    }
+    start_->setEnabled(false);
+    const PromptAnswer answer =
+        prompt_.Ask({QStringLiteral("Данный процесс может длиться больше 5 минут. Продолжить?"),
+                     QStringLiteral("Предуприждение"), PromptIcon::Warning, PromptButtons::YesNo});
+    if (answer != PromptAnswer::Yes) {
+        start_->setEnabled(true);
+        return;
+    }
+    Start();
+}
+
+void CFindDeviceDlg::Start() {
+    connect_->setEnabled(false);
+    cancel_->setEnabled(false);
+    start_->setText(Lines(kStopText));
+    start_->setEnabled(true);
+    list_->DeleteAllItems();
+    portStatus_.clear();
+    ShowStatus(SearchStartText());
+    result_ = NoRowResult();
+
+    // The workers reach the window only through queued calls, which Qt drops once the window is gone.
+    const SearchEvents events{[this](std::size_t port, const QString& text) {
+                                  QMetaObject::invokeMethod(
+                                      this, [this, port, text] { PortStatus(port, text); },
+                                      Qt::QueuedConnection);
+                              },
+                              [this](const SearchRow& row) {
+                                  list_->InsertRowAtTop({row.port, row.name, row.id, row.settings}, 0);
+                              },
+                              {}};
+    running_ = true;
+    try {
+        worker_ = std::thread([this, events] {
+            RunSearch(options_, events, running_);
+            QMetaObject::invokeMethod(
+                this, [this] { Finished(); }, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        running_ = false;
+        prompt_.Ask({QStringLiteral("Невозможно запустить поток поиска устройства"), QStringLiteral("Ошибка"),
+                     PromptIcon::Error});
+        Finished();
+    }
+}
+
+void CFindDeviceDlg::Finished() {
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+    running_ = false;
+    connect_->setEnabled(false);
+    cancel_->setEnabled(true);
+    start_->setText(Lines(kStartText));
+    start_->setEnabled(true);
+    ShowStatus(SearchEndText());
+    emit searchFinished();
+    if (closeWhenFinished_) {
+        QDialog::reject();
+    }
+}
+
+void CFindDeviceDlg::ShowStatus(const QString& text) {
+    status_->setPlainText(Lines(text));
+}
+
+void CFindDeviceDlg::PortStatus(std::size_t port, const QString& text) {
+    if (!running_.load()) {
+        return;  // a worker's last words after the stop
+    }
+    portStatus_[port] = text;
+    ShowStatus(QStringList(portStatus_.values()).join(QStringLiteral("\r\n")));
+}
+
+void CFindDeviceDlg::RowChosen() {
+    const QList<QTableWidgetItem*> selected = list_->selectedItems();
+    if (selected.isEmpty()) {
+        connect_->setEnabled(false);
+        result_ = NoRowResult();
+        return;
+    }
+    const int row = selected.front()->row();
+    result_ = ResultOfRow(
+        {list_->ItemText(row, 0), list_->ItemText(row, 1), list_->ItemText(row, 2), list_->ItemText(row, 3)});
+    connect_->setEnabled(!running_.load());
+}
+
+void CFindDeviceDlg::reject() {
+    if (Searching()) {
+        closeWhenFinished_ = true;
+        running_ = false;
+        return;
+    }
+    QDialog::reject();
+}
+
+}  // namespace qav::settings

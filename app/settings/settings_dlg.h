@@ -1,0 +1,113 @@
+// CSettingsDlg: "Настройки", how to reach the relay, how the program behaves and looks. Edits stay in the
+// dialog until "Сохранить" copies them into the settings and stores them.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <array>
+#include <functional>
+#include <optional>
+
+#include "find_device_dlg.h"
+#include "prompt.h"
+#include "quiet_dialog.h"
+#include "settings_form.h"
+#include "shared_settings.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+
+namespace qav::controls {
+class CXLed;
+}
+
+namespace qav::settings {
+
+// What the dialog asks of the desktop and of the program's other windows; tests give their own.
+struct SettingsServices {
+    QStringList presentPorts;
+    // The colour dialog: the colour chosen, nothing when cancelled.
+    std::function<std::optional<QColor>(const QColor& current, QWidget* parent)> chooseColor;
+    // The device search dialog with the dialog's colours: the chosen relay, nothing when cancelled.
+    std::function<std::optional<SearchResult>(const DialogColors& colors, QWidget* parent)> search;
+    // The new-password dialog: the text entered, nothing when cancelled.
+    std::function<std::optional<QString>(QWidget* parent)> askNewPassword;
+    // Writes or deletes the desktop's start-up entry (after a save).
+    std::function<void(bool enabled)> applyAutostart;
+};
+
+class CSettingsDlg : public panel::CQuietDialog {
+    Q_OBJECT
+public:
+    CSettingsDlg(SharedSettings& settings, platform::Prompt& prompt, SettingsServices services,
+                 QWidget* parent = nullptr);
+
+    // The controls, for tests.
+    struct Controls {
+        QComboBox* port;
+        QPushButton* search;
+        QComboBox* baud;
+        QComboBox* dataBits;
+        QComboBox* parity;
+        QComboBox* stopBits;
+        QComboBox* protocol;
+        std::array<QSpinBox*, 4> ip;
+        QSpinBox* tcpPort;
+        QSpinBox* address;
+        QSpinBox* timeout;
+        QSpinBox* retries;
+        QCheckBox* topMost;
+        QCheckBox* autoStart;
+        QCheckBox* autoConnect;
+        QCheckBox* password;
+        QLineEdit* passwordMask;
+        QPushButton* changePassword;
+        std::array<QCheckBox*, 5> passwordFlags;
+        controls::CXLed* passwordLed;
+        QRadioButton* themePlain;
+        QRadioButton* themeStylish;
+        QPushButton* colorBack;
+        QPushButton* colorText;
+        QPushButton* colorParam;
+        QPushButton* reset;
+        QPushButton* save;
+        QPushButton* close;
+    };
+    const Controls& Widgets() const { return c_; }
+    // The colours the dialog previews.
+    DialogColors Colors() const;
+
+private:
+    void Build();
+    void Load();
+    void Show(const SettingsForm& form);
+    SettingsForm Taken() const;
+    void ApplyPortChoice();
+    void ApplyProtocolChoice();
+    void ApplyPasswordBox();
+    void ApplyColors();
+    void CheckPortPermission();
+    void ChooseTheme(int theme);
+    void ChooseColor(uint32_t SettingsForm::*color);
+    void ResetToDefaults();
+    void Save();
+    void Search();
+    void ChangePassword();
+
+    SharedSettings& settings_;
+    platform::Prompt& prompt_;
+    SettingsServices services_;
+    Controls c_{};
+    // The colours and theme shown, which the controls do not hold.
+    SettingsForm shown_;
+};
+
+// The services of the real desktop: the present ports, the colour dialog, CFindDeviceDlg (searching the
+// present ports, with `retries` and skipping `busyPort`), CPasswordDlg and the autostart entry.
+SettingsServices DesktopSettingsServices(platform::Prompt& prompt, int32_t retries, QString busyPort);
+
+}  // namespace qav::settings
