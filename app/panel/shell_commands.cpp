@@ -17,11 +17,15 @@ platform::PromptRequest ShellCommands::NotAvailableBox() {
             QStringLiteral("CPL_QAV510"), platform::PromptIcon::Information};
 }
 
-void ShellCommands::Guarded(uint32_t passwordFlag) {
+void ShellCommands::Guarded(uint32_t passwordFlag, const std::function<void()>& open) {
     if (passwordFlag != 0 && !settings::CheckPassword(settings_.Snapshot(), passwordFlag, askPassword_)) {
         return;
     }
-    prompt_.Ask(NotAvailableBox());
+    if (open) {
+        open();
+    } else {
+        prompt_.Ask(NotAvailableBox());
+    }
 }
 
 void ShellCommands::Settings() {
@@ -29,7 +33,7 @@ void ShellCommands::Settings() {
 }
 
 void ShellCommands::Parameters() {
-    Guarded(settings::PASSWORD_ON_PARAMS);
+    Guarded(settings::PASSWORD_ON_PARAMS, parametersOpener_);
 }
 
 void ShellCommands::Database() {

@@ -35,6 +35,9 @@ public:
     // Opens the operator's guide; nothing is said when it is missing.
     void Help();
 
+    // What Parameters opens once the password is checked; without one it says the window is not there yet.
+    void SetParametersOpener(std::function<void()> opener) { parametersOpener_ = std::move(opener); }
+
     // The About box while it is open.
     CAboutDlg* OpenAbout() const;
 
@@ -42,13 +45,14 @@ public:
     static platform::PromptRequest NotAvailableBox();
 
 private:
-    void Guarded(uint32_t passwordFlag);
+    void Guarded(uint32_t passwordFlag, const std::function<void()>& open = {});
 
     settings::SharedSettings& settings_;
     platform::Prompt& prompt_;
     settings::AskPassword askPassword_;
     QPointer<QWidget> window_;
     QPointer<CAboutDlg> about_;
+    std::function<void()> parametersOpener_;
 };
 
 }  // namespace qav::panel
