@@ -59,19 +59,23 @@ ClockFailure SyncAttempt(const RelayTarget& target, const SecondBoundary& bounda
     const auto field = [&](int k) {
         return FromBcd(static_cast<uint16_t>(buffer[2 * k] << 8 | buffer[2 * k + 1]));
     };
+    return CompareClock({field(5) + 2000, field(4), field(3), field(2), field(1), field(0)}, r);
+}
+
+ClockFailure CompareClock(const CivilTime& relay, const CivilTime& r) {
     const std::array<std::pair<bool, ClockFailure>, 5> exact = {{
-        {field(5) + 2000 == r.year, ClockFailure::Year},
-        {field(4) == r.month, ClockFailure::Month},
-        {field(3) == r.day, ClockFailure::Day},
-        {field(2) == r.hour, ClockFailure::Hour},
-        {field(1) == r.minute, ClockFailure::Minute},
+        {relay.year == r.year, ClockFailure::Year},
+        {relay.month == r.month, ClockFailure::Month},
+        {relay.day == r.day, ClockFailure::Day},
+        {relay.hour == r.hour, ClockFailure::Hour},
+        {relay.minute == r.minute, ClockFailure::Minute},
     }};
     for (const auto& [same, failure] : exact) {
         if (!same) {
             return failure;
         }
     }
-    if (field(0) < r.second - 1 || field(0) > r.second + 1) {
+    if (relay.second < r.second - 1 || relay.second > r.second + 1) {
         return ClockFailure::Second;
     }
     return ClockFailure::None;

@@ -47,6 +47,9 @@ enum class ClockFailure {
 // One attempt: the six writes at a second boundary, then the read-back at the next one, compared field by
 // field (the seconds within ±1).
 ClockFailure SyncAttempt(const RelayTarget& target, const SecondBoundary& boundary);
+// The relay's clock read back (year in full) against the local time R of the read: year, month, day, hour and
+// minute exactly, in this order, then the seconds within ±1.
+ClockFailure CompareClock(const CivilTime& relay, const CivilTime& r);
 // Up to four attempts; the failure of the last one, or None.
 ClockFailure SyncRelayClock(const RelayTarget& target, const SecondBoundary& boundary = NextLocalSecond);
 // "Ошибка синхронизации времени.\r\n..." of a failure.

@@ -48,16 +48,38 @@ TEST(RelayClockTest, ReportsTheFailureOfTheLastAttempt) {
               QStringLiteral("Ошибка синхронизации времени.\r\nНевозможно записать секунды в устройство."));
 }
 
-TEST(RelayClockTest, TheSecondsMayDifferByOneOnly) {
+TEST(RelayClockTest, ComparesFieldByFieldWithTheSecondsWithinOne) {
+    const CivilTime r{2026, 12, 11, 15, 30, 20};
+    const struct {
+        CivilTime relay;
+        ClockFailure expected;
+    } cases[] = {
+        {{2026, 12, 11, 15, 30, 20}, ClockFailure::None},
+        {{2026, 12, 11, 15, 30, 21}, ClockFailure::None},
+        {{2026, 12, 11, 15, 30, 19}, ClockFailure::None},
+        {{2026, 12, 11, 15, 30, 22}, ClockFailure::Second},
+        {{2026, 12, 11, 15, 30, 18}, ClockFailure::Second},
+        {{2026, 12, 11, 15, 31, 20}, ClockFailure::Minute},
+        {{2026, 12, 11, 16, 31, 20}, ClockFailure::Hour},
+        {{2026, 12, 12, 15, 30, 20}, ClockFailure::Day},
+        {{2026, 1, 11, 15, 30, 20}, ClockFailure::Month},
+        {{2000, 1, 1, 0, 0, 0}, ClockFailure::Year},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CompareClock(c.relay, r), c.expected) << c.relay.minute << ":" << c.relay.second;
+    }
+}
+
+TEST(RelayClockTest, AReadBackOutsideTheSecondFailsTheAttempt) {
     SimLink link;
-    for (const auto& [shift, expected] : {std::pair{1, ClockFailure::None}, std::pair{-1, ClockFailure::None},
-                                          std::pair{2, ClockFailure::Second}}) {
+    // The relay reads back R or, when the read came quickly, R - 1; a read-back time R shifted by -1 passes
+    // either way, one shifted by 3 fails either way.
+    for (const auto& [shift, expected] :
+         {std::pair{-1, ClockFailure::None}, std::pair{3, ClockFailure::Second}}) {
         int calls = 0;
-        // The read-back time R is shifted, so the relay's seconds differ from it by -shift; the seconds stay
-        // clear of a minute's ends so that only they differ.
         const auto shifted = [&] {
             CivilTime t = NextLocalSecond();
-            while (t.second < 3 || t.second > 56) {
+            while (t.second < 5 || t.second > 53) {  // clear of a minute's ends, so that only seconds differ
                 t = NextLocalSecond();
             }
             if (++calls % 2 == 0) {
