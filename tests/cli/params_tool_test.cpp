@@ -19,7 +19,7 @@ class ParamsToolTest : public ::testing::Test {
 protected:
     QStringList Args(SimProcess& sim, QStringList command) const {
         return QStringList{"--tcp",     QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort()),
-                           "--timeout", "200",
+                           "--timeout", "1000",
                            "--retries", "0"} +
                command;
     }

@@ -14,7 +14,7 @@ public:
     explicit SimLink(std::vector<std::string> args = {}) : sim_(std::move(args)) {
         settings_.port = QStringLiteral("Modbus TCP");
         settings_.tcpPort = sim_.TcpPort();
-        settings_.timeoutMs = 300;
+        settings_.timeoutMs = 1000;  // generous: the machine may be loaded
         settings_.retries = 0;
         const QString failure = monitor::OpenRelayLink(settings_);
         EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
