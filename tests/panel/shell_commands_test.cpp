@@ -100,9 +100,9 @@ TEST(ShellCommands, PasswordThenNotAvailableYet) {
 }
 
 TEST(ShellCommands, ParametersOpenTheEditorOnceThePasswordIsRight) {
-    for (const auto& [entry, opened] : {std::pair{std::optional<QString>("Secret12"), 1},
-                                        std::pair{std::optional<QString>("x"), 0},
-                                        std::pair{std::optional<QString>(), 0}}) {
+    for (const auto& [entry, opened] :
+         {std::pair{std::optional<QString>("Secret12"), 1}, std::pair{std::optional<QString>("x"), 0},
+          std::pair{std::optional<QString>(), 0}}) {
         Fixture f;
         f.Protect(PASSWORD_ON_PARAMS);
         f.entry = entry;
