@@ -6,6 +6,23 @@ namespace {
 
 constexpr Command kCommands[] = {
     {"identify", "", "the relay's identity and firmware version", RunIdentify},
+    {"params read", "FILE",
+     "read the 97 parameters and save them as a settings file (.qav510 format); a read that fails leaves no "
+     "file",
+     RunParamsRead},
+    {"params write", "FILE [--all]",
+     "write the file's editable rows that differ from the relay (all with --all); a row the relay refuses, "
+     "or "
+     "a value outside its limits, is reported by register and name and the others are still written",
+     RunParamsWrite},
+    {"params compare", "FILE",
+     "rows where the file and the relay differ: register, name, relay, file (tab-separated); exits 0 when "
+     "equal, 1 when different, 2 on trouble",
+     RunParamsCompare},
+    {"params defaults", "FILE [--firmware N]", "a settings file with the factory defaults (offline)",
+     RunParamsDefaults},
+    {"clock sync", "", "set the relay's clock to local time and verify it, as the editor does", RunClockSync},
+    {"restart", "--yes", "the restart command (refuses without --yes)", RunRestart},
     {"journal", "FILE.html", "the alarm-journal report, written as the panel writes it", RunJournal},
     {"search", "[--ports P1,P2] [--addresses A-B]",
      "find relays on the serial ports (all present ones, addresses 1-247 unless given); one row a find:\n"

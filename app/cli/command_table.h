@@ -29,6 +29,12 @@ std::span<const Command> Commands();
 
 // The commands of the groups (one declaration a command; definitions in the groups' files).
 int RunIdentify(CommandContext& context);
+int RunParamsRead(CommandContext& context);
+int RunParamsWrite(CommandContext& context);
+int RunParamsCompare(CommandContext& context);
+int RunParamsDefaults(CommandContext& context);
+int RunClockSync(CommandContext& context);
+int RunRestart(CommandContext& context);
 int RunJournal(CommandContext& context);
 int RunSearch(CommandContext& context);
 int RunExport(CommandContext& context);

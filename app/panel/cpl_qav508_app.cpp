@@ -13,9 +13,11 @@
 #include "initial_dlg.h"
 #include "live_wait.h"
 #include "main_panel_dlg.h"
+#include "param_editor_host.h"
 #include "password_ask.h"
 #include "program_folders.h"
 #include "program_root.h"
+#include "settings_use.h"
 #include "shared_settings.h"
 #include "shell_commands.h"
 #include "single_instance.h"
@@ -90,6 +92,14 @@ int CCPL_QAV508App::RunPanel(settings::SharedSettings& settings, const std::file
         data.raise();
         data.activateWindow();
     });
+    params::ParamEditorHost parameters(
+        [&panel] { return panel.FirmwareVersion(); },
+        [&settings] {
+            const auto s = settings.Snapshot();
+            return params::RelayTarget{settings::DevAddress(s), settings::Retries(s)};
+        },
+        prompt_, &panel);
+    commands.SetParametersOpener([&parameters] { parameters.Open(); });
 
     // "-debug": the Modbus traffic window beside the panel. It traces the link from its creation until its
     // destruction, which comes before the panel's and the tray's.

@@ -233,6 +233,10 @@ bool CCPL_QAV508Dlg::IsConnected() const {
     return d_->state.connected.load();
 }
 
+uint32_t CCPL_QAV508Dlg::FirmwareVersion() const {
+    return IsConnected() ? d_->state.firmwareVersion.load() : 0;
+}
+
 void CCPL_QAV508Dlg::Disconnect() {
     if (IsConnected()) {
         d_->Connect();

@@ -23,6 +23,8 @@ public:
     // Connects at once when the settings ask for it; call after the window is shown.
     void Start();
     bool IsConnected() const;
+    // The connected relay's firmware version; 0 when none is connected.
+    uint32_t FirmwareVersion() const;
     // Disconnects as the Connect button does while connected; nothing when idle.
     void Disconnect();
     // Takes "Поверх всех окон" and the baud-rate label from the settings again (after the settings dialog).

@@ -32,9 +32,9 @@ void ShellCommands::Guarded(uint32_t passwordFlag, const std::function<void()>& 
     }
     if (open) {
         open();
-        return;
+    } else {
+        prompt_.Ask(NotAvailableBox());
     }
-    prompt_.Ask(NotAvailableBox());
 }
 
 void ShellCommands::Settings() {
@@ -60,7 +60,7 @@ void ShellCommands::Settings() {
 }
 
 void ShellCommands::Parameters() {
-    Guarded(settings::PASSWORD_ON_PARAMS);
+    Guarded(settings::PASSWORD_ON_PARAMS, openParameters_);
 }
 
 void ShellCommands::Database() {

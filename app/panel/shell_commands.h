@@ -38,8 +38,7 @@ public:
     // Brings an open settings dialog forward; otherwise runs the password check, then the dialog modally,
     // and says settingsClosed() when it is closed.
     void Settings();
-    // Run the password check with their flag, then open their window. The relay's parameters come with
-    // their own part of the program; until then that says so in an information box.
+    // Run the password check with their flag, then open what their opener opens.
     void Parameters();
     void Database();
     // The alarm-journal report (no password).
@@ -50,8 +49,10 @@ public:
     // Opens the operator's guide; nothing is said when it is missing.
     void Help();
 
-    // What "База данных" opens once the password allows it; until one is set, the information box.
+    // What "База данных" and "Параметры КАВ" open once the password allows it; until one is set, an
+    // information box says the window is not there.
     void SetDatabaseOpener(std::function<void()> open) { openDatabase_ = std::move(open); }
+    void SetParametersOpener(std::function<void()> open) { openParameters_ = std::move(open); }
 
     // The About box while it is open.
     CAboutDlg* OpenAbout() const;
@@ -75,6 +76,7 @@ private:
     QPointer<QWidget> window_;
     QPointer<CAboutDlg> about_;
     std::function<void()> openDatabase_;
+    std::function<void()> openParameters_;
     QPointer<settings::CSettingsDlg> settingsDlg_;
     ShellHooks hooks_;
 };

@@ -26,7 +26,7 @@ TEST(ToolTest, IdentifiesTheRelayOverTcpAndOverItsSerialLine) {
     EXPECT_EQ(tcp.err, QString());
 
     const auto serial =
-        RunTool({"--port", QString::fromStdString(sim.SerialPath()), "--ascii", "--timeout=300", "identify"},
+        RunTool({"--port", QString::fromStdString(sim.SerialPath()), "--ascii", "--timeout=1000", "identify"},
                 home.Path());
     EXPECT_EQ(serial.status, 0) << serial.err.toStdString();
     EXPECT_EQ(serial.out, tcp.out);

@@ -130,6 +130,21 @@ TEST(ShellCommands, PasswordThenTheWindow) {
     }
 }
 
+TEST(ShellCommands, ParametersOpenTheEditorOnceThePasswordIsRight) {
+    for (const auto& [entry, opened] :
+         {std::pair{std::optional<QString>("Secret12"), 1}, std::pair{std::optional<QString>("x"), 0},
+          std::pair{std::optional<QString>(), 0}}) {
+        Fixture f;
+        f.Protect(PASSWORD_ON_PARAMS);
+        f.entry = entry;
+        int opens = 0;
+        f.commands.SetParametersOpener([&opens] { ++opens; });
+        f.commands.Parameters();
+        EXPECT_EQ(opens, opened);
+        EXPECT_TRUE(f.prompt.Calls().empty());
+    }
+}
+
 TEST(ShellCommands, PasswordSwitchedOffAsksNothing) {
     Fixture f;
     f.Protect(0x3E);

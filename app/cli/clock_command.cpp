@@ -1,0 +1,31 @@
+// clock sync and restart: the editor's two relay commands.
+#include "cli_errors.h"
+#include "command_table.h"
+#include "relay_clock.h"
+#include "relay_session.h"
+
+namespace qav::cli {
+
+int RunClockSync(CommandContext& context) {
+    context.args.Finish();
+    const RelaySession relay(context.connection);
+    const params::ClockFailure failure = params::SyncRelayClock({relay.Address(), relay.Retries()});
+    if (failure != params::ClockFailure::None) {
+        throw Failure{params::ClockFailureText(failure)};
+    }
+    return kExitSuccess;
+}
+
+int RunRestart(CommandContext& context) {
+    if (!context.args.TakeFlag("--yes")) {
+        throw UsageError{QStringLiteral(
+            "Будет выполнен перезапуск устройства.\r\nЕсли двигатель был включен, произойдет его "
+            "отключение.\r\nДля подтверждения укажите --yes.")};
+    }
+    context.args.Finish();
+    const RelaySession relay(context.connection);
+    params::RestartRelay({relay.Address(), relay.Retries()});
+    return kExitSuccess;
+}
+
+}  // namespace qav::cli

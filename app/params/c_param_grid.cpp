@@ -1,0 +1,327 @@
+#include "c_param_grid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include "grid_colours.h"
+#include "ui_thread.h"
+
+namespace qav::params {
+
+namespace {
+
+constexpr int kRegisterRole = Qt::UserRole;
+
+int32_t RegisterOf(const QModelIndex& index) {
+    const QVariant reg = index.data(kRegisterRole);
+    return reg.isValid() ? reg.toInt() : 0;
+}
+
+// The longest start of the text that fits the area word-wrapped, with an ellipsis when it was cut.
+QString FitWrapped(const QFontMetrics& metrics, const QRect& area, const QString& text) {
+    const auto fits = [&](const QString& t) {
+        return metrics.boundingRect(area, Qt::TextWordWrap, t).height() <= area.height();
+    };
+    if (fits(text)) {
+        return text;
+    }
+    qsizetype low = 0;
+    qsizetype high = text.size();
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (fits(text.left(middle) + QStringLiteral("…"))) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return text.left(low) + QStringLiteral("…");
+}
+
+}  // namespace
+
+// The description area: the row's name, its limits and factory default, its description.
+class CParamDescription : public QWidget {
+public:
+    CParamDescription(ParameterSet& set, QWidget* parent) : QWidget(parent), set_(set) {
+        const int line = fontMetrics().lineSpacing();
+        setFixedHeight(6 * line + 8);
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, GridColours().descriptionBackground);
+        setPalette(p);
+    }
+
+    void SetRow(int32_t reg) {
+        reg_ = reg;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const GridColours colours;
+        painter.setPen(colours.lines);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        if (reg_ == 0) {
+            return;
+        }
+        painter.setPen(colours.descriptionText);
+        QRect area = rect().adjusted(4, 3, -4, -3);
+        QFont bold = font();
+        bold.setBold(true);
+        painter.setFont(bold);
+        const QFontMetrics boldMetrics(bold);
+        for (const QString& text : {set_.DisplayName(reg_), set_.LimitsText(reg_)}) {
+            painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                             boldMetrics.elidedText(text, Qt::ElideRight, area.width()));
+            area.setTop(area.top() + boldMetrics.height() + 2);
+        }
+        painter.setFont(font());
+        const auto& description = set_.Catalogue().Find(reg_)->description;
+        QString text = QString::fromUtf8(description.data(), static_cast<qsizetype>(description.size()));
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text = FitWrapped(QFontMetrics(font()), area, text);
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    }
+
+private:
+    ParameterSet& set_;
+    int32_t reg_ = 0;
+};
+
+// Paints the grid's lines, shows the tooltip of a name that does not fit, and runs the in-place edit of a
+// value with its range check.
+class ParamValueDelegate : public QStyledItemDelegate {
+public:
+    ParamValueDelegate(ParameterSet& set, platform::Prompt& prompt, QObject* parent)
+        : QStyledItemDelegate(parent), set_(set), prompt_(prompt) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(GridColours().lines);
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        if (index.column() == 0 && RegisterOf(index) != 0) {
+            painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        }
+        painter->restore();
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override {
+        if (index.column() != 1 || RegisterOf(index) == 0) {
+            return nullptr;
+        }
+        auto* editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        editor->setProperty("reg", RegisterOf(index));
+        return editor;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        static_cast<QLineEdit*>(editor)->setText(set_.ValueText(RegisterOf(index)));
+    }
+
+    // The value lives in the parameter set, which the edit has already updated.
+    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() == QEvent::ToolTip && index.column() == 0) {
+            const QString name = index.data(Qt::DisplayRole).toString();
+            const QFont font = index.data(Qt::FontRole).value<QFont>();
+            if (QFontMetrics(font).horizontalAdvance(name) + 8 > option.rect.width()) {
+                QToolTip::showText(event->globalPos(), name, view);
+            } else {
+                QToolTip::hideText();
+            }
+            return true;
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* editor = qobject_cast<QLineEdit*>(object);
+        if (editor == nullptr) {
+            return QStyledItemDelegate::eventFilter(object, event);
+        }
+        const bool commitKey =
+            event->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                                                  static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter ||
+                                                  static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab);
+        if (!commitKey && event->type() != QEvent::FocusOut) {
+            return QStyledItemDelegate::eventFilter(object, event);
+        }
+        if (messageShown_) {
+            return true;  // the range message took the focus: the edit waits for it
+        }
+        if (Accept(editor)) {
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+        return true;
+    }
+
+private:
+    // The range check; false keeps the editor open.
+    bool Accept(QLineEdit* editor) {
+        const int32_t reg = editor->property("reg").toInt();
+        if (set_.Edit(reg, editor->text()) != EditResult::OutOfRange) {
+            return true;
+        }
+        messageShown_ = true;
+        prompt_.Ask({set_.RangeMessage(reg), QStringLiteral("CPL_QAV510"), platform::PromptIcon::None,
+                     platform::PromptButtons::Ok, 0, true});
+        messageShown_ = false;
+        editor->setFocus();
+        return false;
+    }
+
+    ParameterSet& set_;
+    platform::Prompt& prompt_;
+    bool messageShown_ = false;
+};
+
+CParamGrid::CParamGrid(ParameterSet& set, platform::Prompt& prompt, QWidget* parent)
+    : QWidget(parent),
+      set_(set),
+      tree_(new QTreeWidget(this)),
+      description_(new CParamDescription(set, this)),
+      delegate_(new ParamValueDelegate(set, prompt, this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(tree_, 1);
+    layout->addWidget(description_);
+
+    const GridColours colours;
+    tree_->setColumnCount(2);
+    tree_->setHeaderLabels({QStringLiteral("Property"), QStringLiteral("Value")});
+    tree_->setHeaderHidden(true);
+    tree_->setItemDelegate(delegate_);
+    tree_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                           QAbstractItemView::EditKeyPressed);
+    tree_->setTextElideMode(Qt::ElideRight);
+    tree_->setUniformRowHeights(true);
+    tree_->setFrameShape(QFrame::Box);
+    tree_->header()->setStretchLastSection(true);
+    QPalette p = tree_->palette();
+    p.setColor(QPalette::Base, colours.background);
+    p.setColor(QPalette::AlternateBase, colours.background);
+    p.setColor(QPalette::Text, colours.text);
+    tree_->setPalette(p);
+    tree_->setStyleSheet(QStringLiteral("QTreeView { border: 1px solid %1; }").arg(colours.lines.name()));
+
+    tree_->viewport()->installEventFilter(this);
+    Build();
+    connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        description_->SetRow(item == nullptr ? 0 : item->data(0, kRegisterRole).toInt());
+    });
+    connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
+        if (column == 1 && (item->flags() & Qt::ItemIsEditable)) {
+            tree_->editItem(item, 1);
+        }
+    });
+    set_.SetRowObserver(
+        [this](int32_t reg) { controls::OnUiThread(this, [this, reg] { RefreshRow(reg); }); });
+}
+
+CParamGrid::~CParamGrid() {
+    set_.SetRowObserver({});
+}
+
+void CParamGrid::Build() {
+    const GridColours colours;
+    const ParameterCatalogue& catalogue = set_.Catalogue();
+    items_.assign(static_cast<std::size_t>(kParameterCount), nullptr);
+    QFont groupFont = font();
+    groupFont.setBold(true);
+    for (const ParameterGroup& group : catalogue.Groups()) {
+        auto* heading = new QTreeWidgetItem(tree_);
+        heading->setText(0, QString::fromUtf8(group.name.data(), static_cast<qsizetype>(group.name.size())));
+        heading->setFirstColumnSpanned(true);
+        heading->setFlags(Qt::ItemIsEnabled);
+        heading->setFont(0, groupFont);
+        for (int column = 0; column < 2; ++column) {
+            heading->setBackground(column, colours.groupBackground);
+            heading->setForeground(column, colours.groupText);
+        }
+        for (const ParameterDef& def : catalogue.RowsOf(group)) {
+            auto* item = new QTreeWidgetItem(heading);
+            item->setData(0, kRegisterRole, def.reg);
+            item->setData(1, kRegisterRole, def.reg);
+            item->setFlags(def.editable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable
+                                        : Qt::ItemIsSelectable);
+            items_[static_cast<std::size_t>(def.reg - kFirstParameter)] = item;
+            RefreshRow(def.reg);
+        }
+        heading->setExpanded(group.InitiallyExpanded());
+    }
+}
+
+QTreeWidgetItem* CParamGrid::Item(int32_t reg) const {
+    return reg < kFirstParameter || reg > kLastParameter
+               ? nullptr
+               : items_[static_cast<std::size_t>(reg - kFirstParameter)];
+}
+
+void CParamGrid::RefreshRow(int32_t reg) {
+    QTreeWidgetItem* item = Item(reg);
+    if (item == nullptr) {
+        return;
+    }
+    const GridColours colours;
+    const bool changed = set_.Changed(reg);
+    QFont nameFont = font();
+    nameFont.setBold(changed);
+    item->setText(0, set_.DisplayName(reg));
+    item->setFont(0, nameFont);
+    item->setForeground(0, changed ? colours.changedName : colours.text);
+    QFont valueFont = font();
+    valueFont.setBold(set_.DiffersFromDefault(reg));
+    item->setText(1, set_.ValueText(reg));
+    item->setFont(1, valueFont);
+    const bool outside = set_.OutOfRange(reg);
+    item->setBackground(1, outside ? QBrush(colours.outOfRange) : QBrush());
+    item->setToolTip(1, outside
+                            ? QStringLiteral("Значение вне допустимых пределов: %1").arg(set_.LimitsText(reg))
+                            : QString());
+    if (tree_->currentItem() == item) {
+        description_->SetRow(reg);
+    }
+}
+
+void CParamGrid::ExpandAll() {
+    tree_->expandAll();
+}
+
+void CParamGrid::CollapseAll() {
+    tree_->collapseAll();
+}
+
+void CParamGrid::EditValue(int32_t reg) {
+    if (QTreeWidgetItem* item = Item(reg)) {
+        item->parent()->setExpanded(true);
+        tree_->scrollToItem(item);
+        tree_->setCurrentItem(item, 1);
+        tree_->editItem(item, 1);
+    }
+}
+
+bool CParamGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tree_->viewport() && event->type() == QEvent::Resize) {
+        tree_->setColumnWidth(0, tree_->viewport()->width() * 8 / 10);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace qav::params
