@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "QAV508DLL.h"
 #include "gate.h"
@@ -28,7 +27,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kRequestSize = kMbapHeaderSize + kPduSize;
-constexpr auto kSpin = std::chrono::microseconds(50);
 
 struct TcpLink {
     std::atomic<int> socket{-1};
@@ -156,11 +154,10 @@ int32_t Exchange(const Request& request, Destination destination, std::size_t& r
     // Before the reply's time-out starts, so that the callback's time is never counted against the device.
     trace::Sent(state.tx, kRequestSize);
 
-    // A gateway on a fast network answers within tens of microseconds. Looking for that long spares a sleep
-    // and a wake-up through the scheduler, which cost more than the exchange itself; each look gives way,
-    // since the peer may need this very processor to answer.
+    // No spinning before the wait: on a busy machine a thread that gives way while it looks can lose the
+    // processor for a whole time slice, and one that does not takes it from the peer; the wait in poll is
+    // woken by the reply itself, one wake-up and no hand-over.
     const auto deadline = Clock::now() + std::chrono::milliseconds(state.timeoutMs.load());
-    const auto spinUntil = std::min(Clock::now() + kSpin, deadline);
     std::size_t offset = 0;
     for (;;) {
         const Receipt receipt = ReceiveSome(fd, received, offset);
@@ -181,10 +178,6 @@ int32_t Exchange(const Request& request, Destination destination, std::size_t& r
         const auto now = Clock::now();
         if (now >= deadline) {
             return MB_ERR_TIMEOUT;
-        }
-        if (now < spinUntil) {
-            std::this_thread::yield();
-            continue;
         }
         WaitForBytes(fd, deadline);
         if (LinkCancelled()) {
