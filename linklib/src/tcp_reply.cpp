@@ -36,13 +36,17 @@ int32_t JudgePdu(const Request& request, const uint8_t* sent, const uint8_t* pdu
     if (pdu[0] != request.function) {
         return MB_ERR_FRAME;
     }
-    // The byte count must fill the frame exactly and can carry no more registers than were asked for.
+    // The byte count must fill the frame exactly, and, once the caller's buffer could take it, carry no more
+    // registers than were asked for.
     const std::size_t n = pduSize < 2 ? 0 : pdu[1];
-    if (pduSize < 2 || n + 2 != pduSize || n > kMaxReadBytes || n > 2 * std::size_t{request.value}) {
+    if (pduSize < 2 || n + 2 != pduSize) {
         return MB_ERR_FRAME;
     }
     if (static_cast<int32_t>(n) > destination.size || (n > 0 && destination.buffer == nullptr)) {
         return MB_ERR_BUFFER;
+    }
+    if (n > kMaxReadBytes || n > 2 * std::size_t{request.value}) {
+        return MB_ERR_FRAME;
     }
     if (n > 0) {
         std::memcpy(destination.buffer, pdu + 2, n);
