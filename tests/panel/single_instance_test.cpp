@@ -137,9 +137,10 @@ TEST(SingleInstance, UserLockLiesInAPrivateFolder) {
     test::TempDir dir;
     const std::filesystem::path own = dir / ("CPL_QAV510-" + std::to_string(::geteuid()));
     // An unset, relative or shared runtime folder: a private folder of its own under the temporary folder.
-    std::filesystem::create_directory(dir / "shared");
-    std::filesystem::permissions(dir / "shared", std::filesystem::perms::all);
-    for (const char* runtime : {static_cast<const char*>(nullptr), "relative", (dir / "shared").c_str()}) {
+    const std::filesystem::path shared = dir / "shared";
+    std::filesystem::create_directory(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms::all);
+    for (const char* runtime : {static_cast<const char*>(nullptr), "relative", shared.c_str()}) {
         SCOPED_TRACE(runtime != nullptr ? runtime : "unset");
         EXPECT_EQ(UserInstanceLockPath(runtime, dir.Path()), own / kInstanceLockName);
         struct stat info {};
