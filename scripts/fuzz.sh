@@ -10,7 +10,7 @@ seconds=${1:-30}
 bash scripts/setup-debian.sh
 dir=build-fuzz
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQAV_FUZZ=ON \
-  -DQAV_BUILD_BENCH=OFF >/dev/null
+  -DQAV_BUILD_BENCH=OFF -DQAV_BUILD_TESTS=OFF >/dev/null
 cmake --build "$dir" -j2 --target qav_fuzz_targets
 
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
