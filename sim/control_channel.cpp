@@ -61,32 +61,71 @@ bool RunLines(Controller& controller, Source& source) {
     return true;
 }
 
-int ListenUnix(const std::string& path) {
+sockaddr_un UnixAddress(const std::string& path) {
     sockaddr_un address{};
     if (path.size() >= sizeof address.sun_path) {
         throw std::runtime_error("control socket path too long: " + path);
     }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    return address;
+}
+
+// True when something accepts connections on the socket at `address`.
+bool Answers(const sockaddr_un& address) {
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool answers =
+        probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (probe >= 0) {
+        close(probe);
+    }
+    return answers;
+}
+
+}  // namespace
+
+ControlSocket::ControlSocket(const std::string& path) : path_(path) {
+    if (path.empty()) {
+        return;
+    }
+    const sockaddr_un address = UnixAddress(path);
     struct stat existing {};
     if (lstat(path.c_str(), &existing) == 0) {
         if (!S_ISSOCK(existing.st_mode)) {
             throw std::runtime_error("refusing to replace " + path + ", which is not a socket");
         }
+        if (Answers(address)) {
+            throw std::runtime_error("the control socket " + path + " is in use by another simulator");
+        }
         unlink(path.c_str());
     }
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size());
-    if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        listen(fd, 4) != 0) {
-        throw std::runtime_error("cannot listen on the control socket " + path + ": " + std::strerror(errno));
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct stat own {};
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        listen(fd_, 4) != 0 || lstat(path.c_str(), &own) != 0) {
+        const std::string reason = std::strerror(errno);
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+        throw std::runtime_error("cannot listen on the control socket " + path + ": " + reason);
     }
-    return fd;
+    device_ = own.st_dev;
+    inode_ = own.st_ino;
 }
 
-}  // namespace
+ControlSocket::~ControlSocket() {
+    if (fd_ < 0) {
+        return;
+    }
+    close(fd_);
+    struct stat now {};
+    if (lstat(path_.c_str(), &now) == 0 && now.st_dev == device_ && now.st_ino == inode_) {
+        unlink(path_.c_str());
+    }
+}
 
-void RunControlChannel(Controller& controller, int signalFd, const std::string& socketPath) {
-    const int listener = socketPath.empty() ? -1 : ListenUnix(socketPath);
+void RunControlChannel(Controller& controller, int signalFd, const ControlSocket& socket) {
+    const int listener = socket.Fd();
     std::list<Source> sources;
     sources.push_back({STDIN_FILENO, STDOUT_FILENO, {}});
     bool running = true;
@@ -139,10 +178,6 @@ void RunControlChannel(Controller& controller, int signalFd, const std::string& 
         if (source.in != STDIN_FILENO) {
             close(source.in);
         }
-    }
-    if (listener >= 0) {
-        close(listener);
-        unlink(socketPath.c_str());
     }
 }
 

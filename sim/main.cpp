@@ -72,6 +72,7 @@ int Serve(const Options& options) {
         serial.emplace(slave, *pty, *options.serialMode, options.baud);
         ready += " serial=" + pty->Link() + " device=" + pty->Device();
     }
+    const ControlSocket control(options.controlSocket);
     Ticker ticker(relay, kTickPeriod);
     if (tcp) {
         tcp->Start();
@@ -83,7 +84,7 @@ int Serve(const Options& options) {
     std::fflush(stdout);
 
     Controller controller(relay, faults, tcp ? &*tcp : nullptr);
-    RunControlChannel(controller, signals, options.controlSocket);
+    RunControlChannel(controller, signals, control);
     close(signals);
     return 0;
 }

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 
 #include "autostart.h"
@@ -17,6 +19,7 @@
 #include "password_ask.h"
 #include "program_folders.h"
 #include "program_root.h"
+#include "settings_start.h"
 #include "settings_use.h"
 #include "shared_settings.h"
 #include "shell_commands.h"
@@ -36,21 +39,20 @@ int CCPL_QAV508App::Run(const QStringList& arguments) {
     }
     debug_ = commandLine.debug;
 
+    const std::filesystem::path root = platform::ProgramRoot();
+    CreateProgramFolders(root);  // a failure is reported by the splash, which tries again
+
     // Held until Run returns. A lock file that cannot be opened at all does not stop the program: it says
     // nothing about another copy.
-    const SingleInstanceLock lock(DefaultInstanceLockPath(), !commandLine.copiesAllowed);
-    if (!commandLine.copiesAllowed && lock.State() == SingleInstanceLock::Result::HeldByOther) {
+    const InstanceLocks locks(UserInstanceLockPath(std::getenv("XDG_RUNTIME_DIR"), "/tmp"), root,
+                              !commandLine.copiesAllowed);
+    if (!commandLine.copiesAllowed && locks.State() == SingleInstanceLock::Result::HeldByOther) {
         prompt_.Ask(SecondCopyBox());
         return kExitRefused;
     }
 
-    const std::filesystem::path root = platform::ProgramRoot();
-    CreateProgramFolders(root);  // a failure is reported by the splash, which tries again
-
     settings::SharedSettings settings(root / platform::kProfileFileName);
-    if (!settings.Load()) {
-        settings.ResetToDefaults();
-    }
+    settings::LoadSettingsAtStart(settings, prompt_, std::chrono::system_clock::now());
     ApplyAutostart(settings.Snapshot().bAutoStart != 0, prompt_);
 
     CInitialDlg splash(prompt_, root);

@@ -3,10 +3,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <string>
 
 namespace qav::panel {
 
@@ -15,13 +16,43 @@ platform::PromptRequest SecondCopyBox() {
             platform::PromptIcon::Error};
 }
 
-std::filesystem::path DefaultInstanceLockPath() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::filesystem::path folder = runtime != nullptr ? runtime : "";
-    if (!folder.is_absolute()) {
-        folder = "/tmp";
+namespace {
+
+// A folder (not a link to one) of this user that nobody else may enter or change.
+bool Private(const std::filesystem::path& folder) {
+    struct stat info {};
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+           (info.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> UserInstanceLockPath(const char* runtime,
+                                                          const std::filesystem::path& tmp) {
+    const std::filesystem::path given = runtime != nullptr ? runtime : "";
+    if (given.is_absolute() && Private(given)) {
+        return given / kInstanceLockName;
     }
-    return folder / kInstanceLockName;
+    const std::filesystem::path own = tmp / ("CPL_QAV510-" + std::to_string(::geteuid()));
+    ::mkdir(own.c_str(), 0700);  // an existing one is checked like a new one
+    if (!Private(own)) {
+        return std::nullopt;
+    }
+    return own / kInstanceLockName;
+}
+
+InstanceLocks::InstanceLocks(const std::optional<std::filesystem::path>& userLock,
+                             const std::filesystem::path& root, bool first)
+    : user_(userLock ? std::make_unique<SingleInstanceLock>(*userLock, first) : nullptr),
+      root_(root / kInstanceLockName, first) {}
+
+SingleInstanceLock::Result InstanceLocks::State() const {
+    using enum SingleInstanceLock::Result;
+    const SingleInstanceLock::Result user = user_ ? user_->State() : Unavailable;
+    if (user == HeldByOther || root_.State() == HeldByOther) {
+        return HeldByOther;
+    }
+    return user == Locked || root_.State() == Locked ? Locked : Unavailable;
 }
 
 SingleInstanceLock::SingleInstanceLock(const std::filesystem::path& file, bool first) {

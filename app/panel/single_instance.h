@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 
 #include "prompt.h"
 
@@ -13,8 +15,12 @@ inline constexpr const char* kInstanceLockName = "__CPL_QAV510_INITIAL_OWNER__";
 // The error box of a second copy started without "-copy".
 platform::PromptRequest SecondCopyBox();
 
-// The lock file in $XDG_RUNTIME_DIR (private to the user), or in /tmp when that is unset or not absolute.
-std::filesystem::path DefaultInstanceLockPath();
+// The per-user lock file: in `runtime` (the value of $XDG_RUNTIME_DIR, may be null) when that is an absolute
+// path to a folder of this user that nobody else may enter, else in "CPL_QAV510-<uid>" under `tmp`, created
+// with mode 0700 and checked the same way (a symbolic link, another owner or wider permissions are refused).
+// Nothing when neither is private.
+std::optional<std::filesystem::path> UserInstanceLockPath(const char* runtime,
+                                                          const std::filesystem::path& tmp);
 
 class SingleInstanceLock {
 public:
@@ -42,6 +48,20 @@ public:
 private:
     int fd_ = -1;
     Result result_ = Result::Unavailable;
+};
+
+// Both locks a copy of the program holds: one per user, so that a user runs one copy, and one in the program
+// root, so that two copies never share a root's files whatever their environment. HeldByOther when another
+// copy holds either; Unavailable when neither could be opened.
+class InstanceLocks {
+public:
+    InstanceLocks(const std::optional<std::filesystem::path>& userLock, const std::filesystem::path& root,
+                  bool first);
+    SingleInstanceLock::Result State() const;
+
+private:
+    std::unique_ptr<SingleInstanceLock> user_;
+    SingleInstanceLock root_;
 };
 
 }  // namespace qav::panel

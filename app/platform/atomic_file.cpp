@@ -1,4 +1,4 @@
-// Whole-file reads and all-or-nothing replacement of a file.
+// All-or-nothing replacement of a file.
 #include "atomic_file.h"
 
 #include <fcntl.h>
@@ -72,31 +72,6 @@ void SyncFolder(const fs::path& file) {
 }
 
 }  // namespace
-
-FileText ReadWholeFile(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return {errno == ENOENT ? ReadStatus::Missing : ReadStatus::Failed, {}};
-    }
-    FileText result{ReadStatus::Ok, {}};
-    char chunk[16384];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got == 0) {
-            break;
-        }
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            result = {ReadStatus::Failed, {}};
-            break;
-        }
-        result.content.append(chunk, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return result;
-}
 
 bool WriteFileAtomically(const fs::path& file, std::string_view content) {
     const fs::path target = WriteTarget(file);

@@ -183,6 +183,9 @@ bool Writable(std::string_view section, std::string_view key, std::string_view v
            !key.starts_with(';') && !HasLineBreak(value);
 }
 
+// Far beyond any profile the program writes; a larger file is not taken for one.
+constexpr std::size_t kProfileSizeLimit = std::size_t{4} << 20;
+
 std::mutex& WriteMutex() {
     static std::mutex mutex;
     return mutex;
@@ -192,16 +195,21 @@ std::mutex& WriteMutex() {
 
 std::optional<std::string> ReadProfileString(const std::filesystem::path& file, std::string_view section,
                                              std::string_view key) {
-    const FileText fileText = ReadWholeFile(file);
+    return LookUpProfileString(file, section, key).value;
+}
+
+ProfileValue LookUpProfileString(const std::filesystem::path& file, std::string_view section,
+                                 std::string_view key) {
+    const FileText fileText = ReadWholeFile(file, kProfileSizeLimit);
     if (fileText.status != ReadStatus::Ok) {
-        return std::nullopt;
+        return {fileText.status, std::nullopt};
     }
     const Profile profile(fileText.content);
     const Location found = profile.Find(section, key);
     if (!found.key) {
-        return std::nullopt;
+        return {ReadStatus::Missing, std::nullopt};
     }
-    return Value(profile.Body(*found.key));
+    return {ReadStatus::Ok, Value(profile.Body(*found.key))};
 }
 
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
@@ -210,7 +218,7 @@ bool WriteProfileString(const std::filesystem::path& file, std::string_view sect
         return false;
     }
     const std::lock_guard lock(WriteMutex());
-    const FileText current = ReadWholeFile(file);
+    const FileText current = ReadWholeFile(file, kProfileSizeLimit);
     if (current.status == ReadStatus::Failed) {
         return false;
     }

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "regular_file.h"
+
 namespace qav::platform {
 
 // The value of `key` in `section`: the text after the first '=' of the key's line, trimmed of blanks and of
@@ -21,6 +23,14 @@ namespace qav::platform {
 // missing.
 std::optional<std::string> ReadProfileString(const std::filesystem::path& file, std::string_view section,
                                              std::string_view key);
+
+// The same, telling a missing file or key (Missing) from a file that exists but cannot be read (Failed).
+struct ProfileValue {
+    ReadStatus status = ReadStatus::Missing;
+    std::optional<std::string> value;  // set when status is Ok
+};
+ProfileValue LookUpProfileString(const std::filesystem::path& file, std::string_view section,
+                                 std::string_view key);
 
 // Sets `key` of `section` to `value`. An existing key line keeps everything up to its '=' and the blanks
 // after it, and its line end; a new key goes after the last non-blank line of its section; a new section goes

@@ -55,7 +55,14 @@ int main(int argc, char** argv) {
         return Usage();
     }
     const std::string profile = argv[1];
-    auto s = qav::settings::LoadSettings(profile).value_or(qav::settings::DefaultSettings());
+    const qav::settings::StoredSettings stored = qav::settings::ReadStoredSettings(profile);
+    if (stored.state == qav::settings::StoredRecord::kDamaged) {
+        std::fprintf(stderr,
+                     "qav510-profile: the settings in %s are damaged or unreadable; nothing written\n",
+                     profile.c_str());
+        return 1;
+    }
+    auto s = stored.record.value_or(qav::settings::DefaultSettings());
     for (int i = 2; i < argc; ++i) {
         const std::string_view option = argv[i];
         const bool hasValue = i + 1 < argc;

@@ -41,12 +41,20 @@ std::optional<_tagSTRUCT_SETTINGS> DecodeSettings(std::string_view letters) {
 }
 
 std::optional<_tagSTRUCT_SETTINGS> LoadSettings(const std::filesystem::path& profile) {
-    const std::optional<std::string> letters =
-        platform::ReadProfileString(profile, kSettingsSection, kSettingsKey);
-    if (!letters) {
-        return std::nullopt;
+    return ReadStoredSettings(profile).record;
+}
+
+StoredSettings ReadStoredSettings(const std::filesystem::path& profile) {
+    const platform::ProfileValue letters =
+        platform::LookUpProfileString(profile, kSettingsSection, kSettingsKey);
+    if (letters.status == platform::ReadStatus::Missing) {
+        return {StoredRecord::kAbsent, std::nullopt};
     }
-    return DecodeSettings(*letters);
+    std::optional<_tagSTRUCT_SETTINGS> record;
+    if (letters.value) {
+        record = DecodeSettings(*letters.value);
+    }
+    return {record ? StoredRecord::kFound : StoredRecord::kDamaged, record};
 }
 
 bool SaveSettings(const std::filesystem::path& profile, const _tagSTRUCT_SETTINGS& settings) {

@@ -25,6 +25,15 @@ std::optional<_tagSTRUCT_SETTINGS> DecodeSettings(std::string_view letters);
 // taken as stored, without range checks (see settings_use.h).
 std::optional<_tagSTRUCT_SETTINGS> LoadSettings(const std::filesystem::path& profile);
 
+// Whether the profile holds a record: found, absent (no file, or no key), or damaged (a file that cannot be
+// read, or a value that is not a record) - a damaged one must not be written over unseen.
+enum class StoredRecord { kFound, kAbsent, kDamaged };
+struct StoredSettings {
+    StoredRecord state = StoredRecord::kAbsent;
+    std::optional<_tagSTRUCT_SETTINGS> record;  // set when found
+};
+StoredSettings ReadStoredSettings(const std::filesystem::path& profile);
+
 // Stores the whole record, keeping the rest of the profile. True on success.
 bool SaveSettings(const std::filesystem::path& profile, const _tagSTRUCT_SETTINGS& settings);
 

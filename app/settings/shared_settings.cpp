@@ -45,13 +45,12 @@ void SharedSettings::Update(const std::function<void(_tagSTRUCT_SETTINGS&)>& cha
     Store(settings);
 }
 
-bool SharedSettings::Load() {
-    const std::optional<_tagSTRUCT_SETTINGS> stored = LoadSettings(profile_);
-    if (!stored) {
-        return false;
+StoredRecord SharedSettings::Load() {
+    const StoredSettings stored = ReadStoredSettings(profile_);
+    if (stored.record) {
+        Update([&](_tagSTRUCT_SETTINGS& settings) { settings = *stored.record; });
     }
-    Update([&](_tagSTRUCT_SETTINGS& settings) { settings = *stored; });
-    return true;
+    return stored.state;
 }
 
 bool SharedSettings::Save() {

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "settings_record.h"
+#include "settings_store.h"
 
 namespace qav::settings {
 
@@ -34,8 +35,8 @@ public:
     // anything inside: other writers wait meanwhile.
     void Update(const std::function<void(_tagSTRUCT_SETTINGS&)>& change);
 
-    // Takes the record stored in the profile: true when one was found and taken; otherwise nothing changes.
-    bool Load();
+    // Takes the record stored in the profile when one is found; otherwise nothing changes.
+    StoredRecord Load();
     // Stores the whole current record; true on success. Saves are serialised and each takes the record as it
     // is when its turn comes, so the profile ends up with the newest record.
     bool Save();

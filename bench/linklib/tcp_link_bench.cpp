@@ -1,5 +1,6 @@
 // Reads of 9 registers per second over Modbus TCP on loopback, through this library and through a libmodbus
-// client, against one libmodbus server; runs alternate so that a change of load hits both alike.
+// client, against one libmodbus server; runs alternate so that a change of load hits both alike. Both are
+// measured twice: on an idle machine, and with a busy loop on every processor, where a wake-up costs most.
 #include <benchmark/benchmark.h>
 #include <modbus/modbus.h>
 
@@ -7,8 +8,15 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "QAV508DLL.h"
 #include "modbus_tcp_peer.h"
@@ -60,7 +68,7 @@ void ThroughLibmodbus(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
-// Shows every run as usual and keeps the reads per second of each, by client.
+// Shows every run as usual and keeps the reads per second of each, by condition and client.
 class RateCollector : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -69,7 +77,7 @@ public:
             const auto rate = run.counters.find("items_per_second");
             if (!run.error_occurred && rate != run.counters.end()) {
                 const std::string name = run.benchmark_name();
-                rates[name.substr(0, name.find('/'))].push_back(rate->second.value);
+                rates[name.substr(0, name.find("/run"))].push_back(rate->second.value);
             }
         }
     }
@@ -82,34 +90,93 @@ double Median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    server = std::make_unique<qav::test::ModbusTcpPeer>(100);
-    for (int pair = 0; pair < kPairs; ++pair) {
-        const std::string run = "/run:" + std::to_string(pair + 1);
-        benchmark::RegisterBenchmark(("ThisLibrary" + run).c_str(), ThroughThisLibrary)
-            ->MinTime(kSecondsPerRun)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(("Libmodbus" + run).c_str(), ThroughLibmodbus)
-            ->MinTime(kSecondsPerRun)
-            ->UseRealTime();
+// One busy process per processor for as long as it lives; they die with the benchmark however it ends.
+class BusyLoops {
+public:
+    BusyLoops() {
+        const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < count; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                volatile uint64_t spin = 0;
+                for (;;) {
+                    spin = spin + 1;
+                }
+            }
+            if (pid > 0) {
+                pids_.push_back(pid);
+            }
+        }
     }
-    benchmark::Initialize(&argc, argv);
-    RateCollector reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    server.reset();
+    ~BusyLoops() {
+        for (const pid_t pid : pids_) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    BusyLoops(const BusyLoops&) = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
 
-    const std::vector<double>& ours = reporter.rates["ThisLibrary"];
-    const std::vector<double>& theirs = reporter.rates["Libmodbus"];
+    std::size_t Count() const { return pids_.size(); }
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+// Prints the medians of one condition; the median ratio of its pairs, or nothing when a run failed.
+std::optional<double> Summary(const RateCollector& reporter, const std::string& condition) {
+    const auto find = [&](const std::string& client) {
+        const auto it = reporter.rates.find(condition + "/" + client);
+        return it == reporter.rates.end() ? std::vector<double>{} : it->second;
+    };
+    const std::vector<double> ours = find("ThisLibrary");
+    const std::vector<double> theirs = find("Libmodbus");
     std::vector<double> ratios;
     for (std::size_t i = 0; i < std::min(ours.size(), theirs.size()); ++i) {
         ratios.push_back(ours[i] / theirs[i]);
     }
-    std::printf("\nReads of %d registers per second (median of %zu alternating runs):\n", kRegisters,
-                ratios.size());
+    std::printf("\n%s: reads of %d registers per second (median of %zu alternating runs):\n",
+                condition.c_str(), kRegisters, ratios.size());
     std::printf("  this library  %10.0f\n  libmodbus     %10.0f\n", Median(ours), Median(theirs));
     std::printf("  ratio (this library / libmodbus), median of the pairs: %.3f\n", Median(ratios));
-    return ratios.empty() ? 1 : 0;
+    if (ratios.empty()) {
+        return std::nullopt;
+    }
+    return Median(ratios);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    server = std::make_unique<qav::test::ModbusTcpPeer>(100);
+    for (const char* condition : {"Idle", "Loaded"}) {
+        for (int pair = 0; pair < kPairs; ++pair) {
+            const std::string run = "/run:" + std::to_string(pair + 1);
+            benchmark::RegisterBenchmark((std::string(condition) + "/ThisLibrary" + run).c_str(),
+                                         ThroughThisLibrary)
+                ->MinTime(kSecondsPerRun)
+                ->UseRealTime();
+            benchmark::RegisterBenchmark((std::string(condition) + "/Libmodbus" + run).c_str(),
+                                         ThroughLibmodbus)
+                ->MinTime(kSecondsPerRun)
+                ->UseRealTime();
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    RateCollector reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter, "^Idle/");
+    std::size_t loops = 0;
+    {
+        const BusyLoops load;
+        loops = load.Count();
+        benchmark::RunSpecifiedBenchmarks(&reporter, "^Loaded/");
+    }
+    benchmark::Shutdown();
+    server.reset();
+
+    const std::optional<double> idle = Summary(reporter, "Idle");
+    const std::optional<double> loaded = Summary(reporter, "Loaded");
+    std::printf("  (with %zu busy processes)\n", loops);
+    return idle && loaded ? 0 : 1;
 }

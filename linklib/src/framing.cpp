@@ -174,7 +174,8 @@ bool AsciiReceiver::Feed(const uint8_t* data, std::size_t size) {
 
 int32_t CheckAsciiBody(const Request& request, const char* body, std::size_t size, Destination destination,
                        uint32_t& deviceError) {
-    if (size < 5 || HexByte(body) != request.address) {
+    // The shortest reply, an exception, has eight characters; the byte count of a read lies at 4 and 5.
+    if (size < 6 || HexByte(body) != request.address) {
         return MB_ERR_FRAME;
     }
     const uint8_t function = HexByte(body + 2);

@@ -1,7 +1,10 @@
-// Modbus TCP transport: the caller sends, a receiver thread collects, the caller is woken to judge.
+// Modbus TCP transport: the calling thread sends the request and reads its reply itself, so that a reply
+// costs one wake-up at most and no thread outlives the process's statics.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -9,15 +12,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "QAV508DLL.h"
 #include "gate.h"
 #include "link_state.h"
+#include "tcp_reply.h"
 #include "text.h"
 #include "trace.h"
 
@@ -26,23 +26,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kHeaderSize = 7;  // MBAP header: transaction, protocol, length, unit
-constexpr std::size_t kRequestSize = kHeaderSize + kPduSize;
-constexpr std::size_t kChunkSize = 100;
-constexpr auto kSpin = std::chrono::microseconds(50);
+constexpr std::size_t kRequestSize = kMbapHeaderSize + kPduSize;
 
 struct TcpLink {
     std::atomic<int> socket{-1};
-    std::thread receiver;
-    std::atomic<bool> receiving{false};
-    // Guards the received bytes and their count, so that an append and the reset at the start of an
-    // attempt exclude each other; the receiver only ever writes behind the count. The count is also read
-    // without the lock, to notice an arrival before going to sleep.
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::atomic<std::size_t> received{0};
-    // The link's own receive buffer: a receiver still running when another kind of link is opened must not
-    // write into the bytes that link is receiving.
+    // Set once the peer has closed the connection: every later attempt fails at once until the next open.
+    std::atomic<bool> peerClosed{false};
+    // Written by a close to wake an attempt that waits for its reply.
+    int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    // Touched only by the attempt holding the bus.
     uint8_t rx[kBufferSize] = {};
     uint16_t transactionId = 0;  // never reset: the first request of the process carries 1
 };
@@ -52,39 +44,8 @@ TcpLink& L() {
     return link;
 }
 
-void Receive(int fd) {
-    TcpLink& link = L();
-    uint8_t chunk[kChunkSize];
-    for (;;) {
-        const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
-        if (n > 0) {
-            std::lock_guard lock(link.mutex);
-            const auto size = static_cast<std::size_t>(n);
-            const std::size_t received = link.received.load(std::memory_order_relaxed);
-            if (received + size < kBufferSize) {
-                std::memcpy(link.rx + received, chunk, size);
-                link.received.store(received + size, std::memory_order_release);
-                link.arrived.notify_all();
-            }
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-            continue;  // the one-second receive time-out: nothing came, keep listening
-        }
-        break;  // the peer closed, or the socket failed
-    }
-    link.receiving.store(false);
-}
-
 void CloseSocket() {
-    TcpLink& link = L();
-    const int fd = link.socket.exchange(-1);
-    if (fd >= 0) {
-        shutdown(fd, SHUT_RDWR);  // wakes the receiver out of recv at once
-    }
-    if (link.receiver.joinable()) {
-        link.receiver.join();
-    }
+    const int fd = L().socket.exchange(-1);
     if (fd >= 0) {
         close(fd);
     }
@@ -96,155 +57,139 @@ void CloseLocked() {
 }
 
 void Interrupt() {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(L().wake, &one, sizeof one);
+}
+
+// What a receive found when nothing more is waiting on the socket.
+enum class Receipt { kMore, kNothing, kClosed };
+
+// Appends what the socket holds; a full buffer first drops the bytes already judged.
+Receipt ReceiveSome(int fd, std::size_t& received, std::size_t& offset) {
     TcpLink& link = L();
-    std::lock_guard lock(link.mutex);
-    link.arrived.notify_all();
+    if (received == kBufferSize) {
+        const std::size_t drop = std::min(offset, received);
+        std::memmove(link.rx, link.rx + drop, received - drop);
+        received -= drop;
+        offset -= drop;
+    }
+    const ssize_t n = recv(fd, link.rx + received, kBufferSize - received, MSG_DONTWAIT);
+    if (n > 0) {
+        received += static_cast<std::size_t>(n);
+        return Receipt::kMore;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        return Receipt::kNothing;
+    }
+    return Receipt::kClosed;  // the peer closed, or the connection failed
 }
 
-uint16_t Word(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-
-// Judges the frames received so far; empty while the reply is not complete.
-std::optional<int32_t> Judge(const Request& request, Destination destination, std::size_t received,
-                             std::size_t& offset) {
-    const LinkState& state = State();
-    const TcpLink& link = L();
+// Forgets whatever arrived before this attempt: late replies and anything else the peer sent meanwhile.
+Receipt DropWaiting(int fd) {
     for (;;) {
-        if (received < offset + kHeaderSize) {
-            return std::nullopt;
+        std::size_t received = 0;
+        std::size_t offset = 0;
+        const Receipt receipt = ReceiveSome(fd, received, offset);
+        if (receipt != Receipt::kMore) {
+            return receipt;
         }
-        const uint8_t* frame = link.rx + offset;
-        const std::size_t length = Word(frame + 4);
-        if (Word(frame) != Word(state.tx) || Word(frame + 2) != 0) {
-            offset += 6 + length;  // a late reply to an earlier request, or not Modbus at all
-            continue;
-        }
-        if (frame[6] != request.address) {
-            return MB_ERR_FRAME;
-        }
-        // Unit and function at least, and nothing that could never fit in the receive buffer.
-        if (length < 2 || offset + 6 + length >= kBufferSize) {
-            return MB_ERR_FRAME;
-        }
-        if (received < offset + 6 + length) {
-            return std::nullopt;
-        }
-        const uint8_t* pdu = frame + kHeaderSize;
-        const std::size_t pduSize = length - 1;
-        if (pdu[0] & kExceptionBit) {
-            if (pduSize < 2) {
-                return MB_ERR_FRAME;
-            }
-            State().deviceError.store(pdu[1]);
-            return MB_ERR_EXCEPTION;
-        }
-        if (request.function == kWriteSingle) {
-            if (pduSize < kPduSize) {
-                return MB_ERR_FRAME;
-            }
-            return std::memcmp(pdu, state.tx + kHeaderSize, kPduSize) == 0 ? 1 : MB_ERR_ECHO;
-        }
-        // The byte count must stay inside the frame, and so inside what was received.
-        const std::size_t n = pdu[1];
-        if (n + 2 > pduSize) {
-            return MB_ERR_FRAME;
-        }
-        if (static_cast<int32_t>(n) > destination.size || (n > 0 && destination.buffer == nullptr)) {
-            return MB_ERR_BUFFER;
-        }
-        std::memcpy(destination.buffer, pdu + 2, n);
-        return static_cast<int32_t>(n);
     }
 }
 
-// A gateway on a fast network answers within tens of microseconds. Watching the received count for that
-// long spares the caller a sleep and a wake-up through the scheduler, which cost more than the exchange
-// itself. It gives way at every look, since the receiver may need this very processor to deliver the reply;
-// the bound keeps a slow device from costing more than that.
-bool ArrivesSoon(std::size_t seen, Clock::time_point deadline) {
-    const TcpLink& link = L();
-    const auto until = std::min(Clock::now() + kSpin, deadline);
-    while (link.received.load(std::memory_order_acquire) == seen) {
-        if (Clock::now() >= until) {
-            return false;
-        }
-        std::this_thread::yield();
+// Waits until the socket or the wake-up has something, at the latest until `deadline`.
+void WaitForBytes(int fd, Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd watched[2] = {{fd, POLLIN, 0}, {L().wake, POLLIN, 0}};
+    poll(watched, 2, static_cast<int>(std::max<decltype(left)>(left, 0)));
+    if (watched[1].revents & POLLIN) {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = read(L().wake, &count, sizeof count);
     }
-    return true;
 }
 
-// One attempt; `collected` counts the received bytes it last looked at, from the start of the link's buffer.
-int32_t Exchange(const Request& request, Destination destination, std::size_t& collected) {
-    TcpLink& link = L();
-    const int fd = link.socket.load();
-    if (fd < 0) {
-        return MB_ERR_NOT_OPEN;
+int32_t PeerClosed() {
+    if (LinkCancelled()) {
+        return MB_ERR_IO;
     }
-    LinkState& state = State();
-    ++link.transactionId;
-    state.tx[0] = static_cast<uint8_t>(link.transactionId >> 8);
-    state.tx[1] = static_cast<uint8_t>(link.transactionId);
-    state.tx[2] = 0;
-    state.tx[3] = 0;
-    state.tx[4] = 0;
-    state.tx[5] = static_cast<uint8_t>(1 + kPduSize);
-    state.tx[6] = request.address;
-    BuildPdu(request, state.tx + kHeaderSize);
+    L().peerClosed.store(true);
+    return MB_ERR_NOT_OPEN;
+}
 
-    {
-        std::lock_guard lock(link.mutex);
-        link.received = 0;  // old bytes are forgotten, not erased
-    }
+bool SendAll(int fd, const uint8_t* data, std::size_t size) {
     std::size_t sent = 0;
-    while (sent < kRequestSize) {
-        const ssize_t n = send(fd, state.tx + sent, kRequestSize - sent, MSG_NOSIGNAL);
+    while (sent < size) {
+        const ssize_t n = send(fd, data + sent, size - sent, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            // The connection is gone: close it, unless a close is already under way in another thread.
-            std::unique_lock lifecycle(LinkLifecycle(), std::try_to_lock);
-            if (lifecycle.owns_lock()) {
-                CloseLocked();
-            }
-            return MB_ERR_NOT_OPEN;
+            return false;
         }
         sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// One attempt; `received` counts the bytes it collected in the link's buffer.
+int32_t Exchange(const Request& request, Destination destination, std::size_t& received) {
+    TcpLink& link = L();
+    const int fd = link.socket.load();
+    if (fd < 0 || link.peerClosed.load()) {
+        return MB_ERR_NOT_OPEN;
+    }
+    if (DropWaiting(fd) == Receipt::kClosed) {
+        return PeerClosed();
+    }
+    LinkState& state = State();
+    ++link.transactionId;
+    BuildTcpRequest(request, link.transactionId, state.tx);
+    if (!SendAll(fd, state.tx, kRequestSize)) {
+        // The connection is gone: close it, unless a close is already under way in another thread.
+        std::unique_lock lifecycle(LinkLifecycle(), std::try_to_lock);
+        if (lifecycle.owns_lock()) {
+            CloseLocked();
+        }
+        return MB_ERR_NOT_OPEN;
     }
     // Before the reply's time-out starts, so that the callback's time is never counted against the device.
     trace::Sent(state.tx, kRequestSize);
 
+    // No spinning before the wait: on a busy machine a thread that gives way while it looks can lose the
+    // processor for a whole time slice, and one that does not takes it from the peer; the wait in poll is
+    // woken by the reply itself, one wake-up and no hand-over.
     const auto deadline = Clock::now() + std::chrono::milliseconds(state.timeoutMs.load());
     std::size_t offset = 0;
-    std::unique_lock lock(link.mutex);
     for (;;) {
-        const std::size_t seen = link.received.load(std::memory_order_relaxed);
-        collected = seen;
-        if (const auto result = Judge(request, destination, seen, offset)) {
-            return *result;
+        const Receipt receipt = ReceiveSome(fd, received, offset);
+        if (receipt == Receipt::kClosed) {
+            return PeerClosed();
         }
-        lock.unlock();
-        const bool soon = ArrivesSoon(seen, deadline);
-        lock.lock();
-        const bool arrived = soon || link.arrived.wait_until(lock, deadline, [&] {
-            return link.received != seen || LinkCancelled();
-        });
+        if (receipt == Receipt::kMore) {
+            uint32_t deviceError = 0;
+            if (const auto result =
+                    JudgeTcpReply(request, state.tx, link.rx, received, offset, destination, deviceError)) {
+                if (*result == MB_ERR_EXCEPTION) {
+                    state.deviceError.store(deviceError);
+                }
+                return *result;
+            }
+            continue;
+        }
+        const auto now = Clock::now();
+        if (now >= deadline) {
+            return MB_ERR_TIMEOUT;
+        }
+        WaitForBytes(fd, deadline);
         if (LinkCancelled()) {
             return MB_ERR_IO;
-        }
-        if (!arrived) {
-            return MB_ERR_TIMEOUT;
         }
     }
 }
 
-// The bytes reported are those the attempt judged: the receiver only ever appends behind them, and only the
-// next attempt, which waits for the bus, starts the buffer again.
 int32_t Attempt(const Request& request, Destination destination) {
-    std::size_t collected = 0;
-    const int32_t result = Exchange(request, destination, collected);
-    trace::Received(L().rx, collected, result);
+    std::size_t received = 0;
+    const int32_t result = Exchange(request, destination, received);
+    trace::Received(L().rx, received, result);
     return result;
 }
 
@@ -257,11 +202,15 @@ int32_t TcpWrite(const Request& request) {
 
 int32_t OpenLocked(const char16_t* address, int32_t port) {
     TcpLink& link = L();
+    if (link.wake < 0) {
+        return -8;
+    }
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     if (fd < 0) {
         return -3;
     }
     link.socket.store(fd);
+    link.peerClosed.store(false);
     const int on = 1;
     const timeval second{1, 0};
     if (setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0 ||
@@ -282,13 +231,6 @@ int32_t OpenLocked(const char16_t* address, int32_t port) {
     // The send time-out also bounds the connect, so an unreachable gateway fails within a second.
     if (connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
         return -4;
-    }
-    try {
-        link.receiving.store(true);
-        link.receiver = std::thread(Receive, fd);
-    } catch (const std::system_error&) {
-        link.receiving.store(false);
-        return -8;
     }
     BindLink({TcpRead, TcpWrite, Interrupt});
     return 0;

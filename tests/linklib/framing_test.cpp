@@ -1,6 +1,8 @@
 // Frames on the wire and the reply rules, byte for byte.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -174,6 +176,20 @@ TEST(Framing, AsciiReplies) {
         EXPECT_EQ(deviceError, c.deviceError);
         data.resize(c.data.size());
         EXPECT_EQ(data, c.data);
+    }
+}
+
+// Found by fuzzing: a five-character body of a read was judged by a byte count read from behind its end.
+TEST(Framing, AsciiBodyIsNeverReadPastItsEnd) {
+    for (const std::string body : {"01035", "01830", "01060"}) {
+        SCOPED_TRACE(body);
+        const std::unique_ptr<char[]> exact(new char[body.size()]);
+        body.copy(exact.get(), body.size());
+        uint8_t data[8];
+        uint32_t deviceError = 0;
+        EXPECT_EQ(
+            CheckAsciiBody(Request{1, kReadHolding, 0, 2}, exact.get(), body.size(), {data, 8}, deviceError),
+            MB_ERR_FRAME);
     }
 }
 

@@ -121,6 +121,21 @@ TEST(TcpLinkDeathTest, FirstRequestsOfTheProcessCarryOneTwoThree) {
         testing::ExitedWithCode(0), "ids 0001 0002 0003\n");
 }
 
+// A program that exits with the link still open ends normally.
+TEST(TcpLinkDeathTest, ExitWithTheLinkOpen) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ScriptedTcpServer server;
+            if (TCP_Open(kLoopback, server.Port()) != 0) {
+                std::exit(2);
+            }
+            uint8_t buffer[8];
+            std::exit(MODBUS_Read03(1, 0, 1, buffer, sizeof buffer, 0) == 2 ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST_F(TcpLink, TransactionIdsIncreaseByOneAndWrapAfterFFFF) {
     constexpr std::size_t kTransactions = 65537;  // passes 0xFFFF wherever the identifier starts
     std::size_t failures = 0;
@@ -270,6 +285,48 @@ TEST_F(TcpLink, ReplyShapes) {
         } else {
             EXPECT_TRUE(outcome.UntouchedFrom(0));
         }
+    }
+}
+
+TEST_F(TcpLink, RepliesOfAnotherShapeAreNeverSuccess) {
+    DLL_SetIOTimeout(500);
+    const ReplyCase cases[] = {
+        {"function 04", Raw(7, 1, {0x04, 0x04, 1, 2, 3, 4}), MB_ERR_FRAME, 0},
+        {"function 10", Raw(6, 1, {0x10, 0x00, 0x0A, 0x00, 0x02}), MB_ERR_FRAME, 0},
+        {"function 2B", Raw(7, 1, {0x2B, 0x04, 1, 2, 3, 4}), MB_ERR_FRAME, 0},
+        {"the read request echoed", [](const Bytes& r) { return qav::test::Send(r); }, MB_ERR_FRAME, 0},
+        {"byte count 255", Raw(258, 1, {0x03, 0xFF}, Bytes(255, 0x11)), MB_ERR_FRAME, 0},
+        {"more registers than asked", Raw(9, 1, {0x03, 0x06, 1, 2, 3, 4, 5, 6}), MB_ERR_FRAME, 0},
+        {"byte count short of the frame", Raw(8, 1, {0x03, 0x04, 1, 2, 3, 4, 5}), MB_ERR_FRAME, 0},
+    };
+    for (const ReplyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Then(c.responder);
+        const ReadOutcome outcome = Read(1, 10, 2, 300);
+        EXPECT_EQ(outcome.result, c.result);
+        EXPECT_TRUE(outcome.UntouchedFrom(0));
+    }
+}
+
+TEST_F(TcpLink, JunkBehindAReplyDoesNotHideTheNextReply) {
+    // An exception reply, then junk that arrives while the retry waits for its reply.
+    Bytes junk(300);
+    for (std::size_t i = 0; i < junk.size(); ++i) {
+        junk[i] = static_cast<uint8_t>(0x80 | (i * 37 + 11));
+    }
+    server.SetDefault([&junk](const Bytes& request) {
+        if (request[7] == 0x03 && qav::test::FirstRegister(request) == 7) {
+            return Answer{{{qav::test::ExceptionReply(request, 4), 0ms}, {junk, 30ms}}, false};
+        }
+        return qav::test::DeviceAnswer(request);
+    });
+    DLL_SetIOTimeout(1000);
+    for (int call = 0; call < 10; ++call) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(Read(1, 7, 1, 8).result, MB_ERR_EXCEPTION);
+        const ReadOutcome outcome = Read(1, 20, 2, 8);
+        EXPECT_EQ(outcome.result, 4);
+        EXPECT_TRUE(HoldsDeviceRegisters(outcome.buffer.data(), 20, 2));
     }
 }
 
@@ -439,27 +496,24 @@ TEST(TcpOpen, ReopeningReplacesTheConnection) {
     EXPECT_EQ(Read(1, 0, 1, 8).result, MB_ERR_IO);
 }
 
-TEST_F(TcpLink, PeerThatClosesNeverTakesTheProcessDown) {
+TEST_F(TcpLink, PeerCloseFailsEveryAttemptAtOnce) {
     std::signal(SIGPIPE, SIG_DFL);  // a send without MSG_NOSIGNAL would end this process
-    DLL_SetIOTimeout(300);
     server.Then(qav::test::DeviceAnswer);
     server.Then([](const Bytes&) { return Answer{{}, true}; });
     server.SetDefault(Silence);
     EXPECT_EQ(Read(1, 0, 1, 8).result, 2);
-    // The peer closes on this request: the receiver ends and the attempt times out.
-    EXPECT_EQ(Read(1, 0, 1, 8).result, MB_ERR_TIMEOUT);
-    // The kernel decides whether the next send still succeeds (time-out) or fails; a failed send closes the
-    // link, and the call then reports the closed link.
-    int32_t result = MB_ERR_TIMEOUT;
-    for (int call = 0; call < 5 && result == MB_ERR_TIMEOUT; ++call) {
-        result = Read(1, 0, 1, 8).result;
-    }
-    EXPECT_EQ(result, MB_ERR_IO);
-    EXPECT_EQ(TCP_IsOpen(), 0);
+    // The peer closes on this request; neither it nor any later call waits out the two-second time-out.
+    const auto start = Clock::now();
+    EXPECT_EQ(Read(1, 0, 1, 8, 3).result, MB_ERR_NOT_OPEN);
     const int32_t value = 1;
-    EXPECT_EQ(MODBUS_Write06(1, 0, &value, 3), MB_ERR_IO);
-    EXPECT_EQ(Read(1, 0, 1, 8, 3).result, MB_ERR_IO);
-    EXPECT_EQ(server.WaitForConnections(1, kPatience), true);
+    EXPECT_EQ(MODBUS_Write06(1, 0, &value, 3), MB_ERR_NOT_OPEN);
+    EXPECT_EQ(Read(1, 0, 1, 8, 3).result, MB_ERR_NOT_OPEN);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kTimeoutMs));
+    EXPECT_EQ(server.RequestCount(), 2u);
+    // Reopening brings the link back.
+    ASSERT_EQ(TCP_Open(kLoopback, server.Port()), 0);
+    server.SetDefault(qav::test::DeviceAnswer);
+    EXPECT_EQ(Read(1, 0, 1, 8).result, 2);
 }
 
 TEST_F(TcpLink, CloseReleasesEveryCallerPromptly) {
@@ -504,7 +558,7 @@ TEST_F(TcpLink, CloseReleasesEveryCallerPromptly) {
 }
 
 TEST_F(TcpLink, CloseOfAnIdleLinkDoesNotWaitForTheReceiver) {
-    // The receiver sits in recv() with a one-second time-out; the close must not wait for it.
+    // Nothing may keep the close waiting, such as a receive with a one-second time-out.
     ASSERT_EQ(Read(1, 0, 1, 8).result, 2);
     std::this_thread::sleep_for(50ms);
     const auto start = Clock::now();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,20 +133,54 @@ TEST(SingleInstance, UnusableLockFile) {
     EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
 }
 
-TEST(SingleInstance, LockFileFolder) {
-    const char* saved = std::getenv("XDG_RUNTIME_DIR");
-    const std::string restore = saved != nullptr ? saved : "";
-
-    ::setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
-    EXPECT_EQ(DefaultInstanceLockPath(), "/run/user/1000/__CPL_QAV510_INITIAL_OWNER__");
-    ::setenv("XDG_RUNTIME_DIR", "relative", 1);
-    EXPECT_EQ(DefaultInstanceLockPath(), "/tmp/__CPL_QAV510_INITIAL_OWNER__");
-    ::unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(DefaultInstanceLockPath(), "/tmp/__CPL_QAV510_INITIAL_OWNER__");
-
-    if (saved != nullptr) {
-        ::setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
+TEST(SingleInstance, UserLockLiesInAPrivateFolder) {
+    test::TempDir dir;
+    const std::filesystem::path own = dir / ("CPL_QAV510-" + std::to_string(::geteuid()));
+    // An unset, relative or shared runtime folder: a private folder of its own under the temporary folder.
+    const std::filesystem::path shared = dir / "shared";
+    std::filesystem::create_directory(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms::all);
+    for (const char* runtime : {static_cast<const char*>(nullptr), "relative", shared.c_str()}) {
+        SCOPED_TRACE(runtime != nullptr ? runtime : "unset");
+        EXPECT_EQ(UserInstanceLockPath(runtime, dir.Path()), own / kInstanceLockName);
+        struct stat info {};
+        ASSERT_EQ(::lstat(own.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
     }
+    std::filesystem::create_directory(dir / "runtime");
+    std::filesystem::permissions(dir / "runtime", std::filesystem::perms::owner_all);
+    EXPECT_EQ(UserInstanceLockPath((dir / "runtime").c_str(), dir.Path()),
+              dir / "runtime" / kInstanceLockName);
+
+    // A folder planted in its place is never used: a link to elsewhere, or one others may enter.
+    std::filesystem::remove(own);
+    std::filesystem::create_directory(dir / "elsewhere");
+    std::filesystem::permissions(dir / "elsewhere", std::filesystem::perms::owner_all);
+    std::filesystem::create_directory_symlink(dir / "elsewhere", own);
+    EXPECT_EQ(UserInstanceLockPath(nullptr, dir.Path()), std::nullopt);
+    std::filesystem::remove(own);
+    std::filesystem::create_directory(own);
+    std::filesystem::permissions(own, std::filesystem::perms::all);
+    EXPECT_EQ(UserInstanceLockPath(nullptr, dir.Path()), std::nullopt);
+}
+
+TEST(SingleInstance, TwoCopiesNeverShareAProgramRoot) {
+    test::TempDir dir;
+    for (const char* folder : {"root", "run-a", "run-b"}) {
+        std::filesystem::create_directory(dir / folder);
+    }
+    // Different per-user locks (another runtime folder, or none): the root's lock still refuses the second.
+    const InstanceLocks first(dir / "run-a" / kInstanceLockName, dir / "root", true);
+    EXPECT_EQ(first.State(), Result::Locked);
+    EXPECT_EQ(InstanceLocks(dir / "run-b" / kInstanceLockName, dir / "root", true).State(),
+              Result::HeldByOther);
+    EXPECT_EQ(InstanceLocks(std::nullopt, dir / "root", true).State(), Result::HeldByOther);
+    // The same user on another root is refused by the user's lock.
+    std::filesystem::create_directory(dir / "other-root");
+    EXPECT_EQ(InstanceLocks(dir / "run-a" / kInstanceLockName, dir / "other-root", true).State(),
+              Result::HeldByOther);
+    EXPECT_EQ(InstanceLocks(std::nullopt, dir / "other-root", true).State(), Result::Locked);
 }
 
 TEST(SingleInstance, SecondCopyBox) {

@@ -148,7 +148,7 @@ TEST(SettingsUse, DamagedRecordIsKeptAsStored) {
     const std::string stored = EncodeSettings(damaged);
 
     SharedSettings settings(profile);
-    ASSERT_TRUE(settings.Load());
+    ASSERT_EQ(settings.Load(), StoredRecord::kFound);
     const _tagSTRUCT_SETTINGS s = settings.Snapshot();
     EXPECT_EQ(PortText(s).size(), 260u);
     EXPECT_EQ(PasswordText(s).size(), 260u);

@@ -25,7 +25,7 @@ protected:
 
 TEST_F(SharedSettingsTest, FirstStartWithoutProfileHasTheBuiltInSettings) {
     SharedSettings settings(profile_);
-    EXPECT_FALSE(settings.Load());
+    EXPECT_EQ(settings.Load(), StoredRecord::kAbsent);
     EXPECT_EQ(settings.Snapshot(), DefaultSettings());
     EXPECT_FALSE(std::filesystem::exists(profile_)) << "loading creates nothing";
 }
@@ -38,7 +38,7 @@ TEST_F(SharedSettingsTest, StoredValueOfTheWrongSizeLeavesTheRecordUntouched) {
     for (const std::string& value :
          {letters.substr(0, 2406), letters + "AA", letters.substr(0, 2407) + "q"}) {
         WriteBytes(profile_, "[settings]\r\nsystem=" + value + "\r\n");
-        EXPECT_FALSE(settings.Load()) << value.size() << " letters";
+        EXPECT_EQ(settings.Load(), StoredRecord::kDamaged) << value.size() << " letters";
         EXPECT_EQ(settings.Snapshot(), before);
     }
 }
@@ -53,7 +53,7 @@ TEST_F(SharedSettingsTest, SaveAndLoadTheWholeRecord) {
     ASSERT_TRUE(writer.Save());
 
     SharedSettings reader(profile_);
-    ASSERT_TRUE(reader.Load());
+    ASSERT_EQ(reader.Load(), StoredRecord::kFound);
     EXPECT_EQ(reader.Snapshot(), writer.Snapshot());
 }
 

@@ -115,5 +115,26 @@ TEST(SimCommandLine, ControlSocketTakesCommandsToo) {
     EXPECT_NE(lstat(socketPath.c_str(), &info), 0) << "removed at the end";
 }
 
+TEST(SimCommandLine, ControlSocketOfAnotherSimulatorOrAFileIsLeftAlone) {
+    const TempFolder folder;
+    const std::string socketPath = folder.path + "/control";
+    SimProcess first({"--control", socketPath});
+    const Outcome second = RunToEnd("--control " + socketPath);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.output.find("ready"), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find("in use"), std::string::npos) << second.output;
+    const Outcome answer = Shell("printf 'get 0\\n' | socat -t 2 - UNIX-CONNECT:" + socketPath);
+    EXPECT_EQ(answer.output, "ok 26\n") << "the first simulator still owns its socket";
+
+    const std::string file = folder.path + "/file";
+    std::ofstream(file) << "kept";
+    const Outcome onFile = RunToEnd("--control " + file);
+    EXPECT_EQ(onFile.status, 1);
+    EXPECT_EQ(onFile.output.find("ready"), std::string::npos) << onFile.output;
+    std::string kept;
+    std::getline(std::ifstream(file), kept);
+    EXPECT_EQ(kept, "kept");
+}
+
 }  // namespace
 }  // namespace qav::sim
