@@ -145,11 +145,23 @@ void CCPL_QAV508Dlg::Impl::CloseProgram() {
 void CCPL_QAV508Dlg::Impl::Tick() {
     c.pcClock->SetText(PcClockText(QDateTime::currentDateTime()));
     if (state.connected.load()) {
-        c.connectionTime->SetText(ConnectionClockText(++state.connectedSeconds));
+        if (!state.lost.load()) {
+            c.connectionTime->SetText(ConnectionClockText(++state.connectedSeconds));
+        }
         c.rate->SetText(RateText(state.link.rate.load()));
         const WatchdogVerdict verdict = LinkWatchdogTick(state);
-        if (verdict.resetPanel) {
-            ResetPanel();
+        if (verdict.linkLost) {
+            display.ShowLinkLost(measures);
+            manager.LinkLost();
+        }
+        if (verdict.linkRestored) {
+            display.ShowLinkRestored();
+            SetLinkStatus(QStringLiteral("Подключен"));
+        }
+        if (state.lost.load()) {
+            const monitor::RecoveryStatus& r = state.recovery;
+            SetLinkStatus(LostLinkText(r.running.load(), r.attempting.load(),
+                                       r.nextAttemptMs.load() - monitor::SteadyNowMs()));
         }
         if (verdict.activity) {
             ShowActivity(*verdict.activity);

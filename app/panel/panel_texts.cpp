@@ -1,5 +1,7 @@
 #include "panel_texts.h"
 
+#include <algorithm>
+
 #include "maker.h"
 
 namespace qav::panel {
@@ -138,6 +140,18 @@ QString ConnectionClockText(int64_t seconds) {
 
 QString RateText(float registersPerSecond) {
     return Fixed(registersPerSecond, 2) + QStringLiteral("пар./сек");
+}
+
+QString LostLinkText(bool recovering, bool attempting, int64_t msToNextAttempt) {
+    const QString lost = QStringLiteral("Нет связи");
+    if (!recovering) {
+        return lost;
+    }
+    if (attempting) {
+        return lost + QStringLiteral(", подключение...");
+    }
+    const int64_t seconds = std::max<int64_t>(1, (msToNextAttempt + 999) / 1000);
+    return lost + QStringLiteral(", повтор через %1 с").arg(seconds);
 }
 
 QString BaudText(int32_t baudIndex) {

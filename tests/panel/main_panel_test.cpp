@@ -50,6 +50,7 @@ protected:
     }
 
     const PanelControls& C() const { return panel->Controls(); }
+    void ExpectLostThenRecovered(const std::function<void()>& loseLink);
     void Connect() {
         C().connect->click();
         ASSERT_TRUE(panel->IsConnected())
@@ -136,15 +137,60 @@ TEST_F(MainPanelTest, AlarmRowsAndTheirReset) {
     EXPECT_TRUE(prompt.Calls().empty());
 }
 
-TEST_F(MainPanelTest, SilentLinkResetsThePanelAfterTheWatchdog) {
+// The link lost: values not available instead of zeros, the lost link's alarm row, the state and the stopped
+// connection clock; then the link comes back by itself and the panel fills again.
+void MainPanelTest::ExpectLostThenRecovered(const std::function<void()>& loseLink) {
     sim.Command("set 45 231");
     Connect();
     ASSERT_TRUE(WaitFor([&] { return C().phaseVoltage[0]->Text() == U("231 В"); }));
-    sim.Command("drop 1");
-    EXPECT_TRUE(WaitFor([&] { return C().phaseVoltage[0]->Text() == U("0 В"); }, 12000));
-    EXPECT_TRUE(panel->IsConnected());  // the panel only shows the loss; it keeps trying
-    sim.Command("drop 0");
-    EXPECT_TRUE(WaitFor([&] { return C().phaseVoltage[0]->Text() == U("231 В"); }));
+    loseLink();
+    ASSERT_TRUE(WaitFor([&] { return C().linkStatus->Text().startsWith(U("Нет связи")); }, 15000));
+    EXPECT_EQ(C().phaseVoltage[0]->Text(), U("—"));
+    EXPECT_EQ(C().frequency->Text(), U("—"));
+    EXPECT_EQ(C().relayClock->Text(), U("—"));
+    ASSERT_GE(C().alarmList->rowCount(), 1);
+    EXPECT_EQ(C().alarmList->ItemText(0, 0), U("Связь с устройством потеряна"));
+    const QString clock = C().connectionTime->Text();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return C().linkStatus->Text().contains(U("повтор через")) ||
+                   C().linkStatus->Text().contains(U("подключение"));
+        },
+        5000));
+    if (C().linkStatus->Text().startsWith(U("Нет связи"))) {
+        QTest::qWait(1100);
+        EXPECT_EQ(C().connectionTime->Text(), clock) << "the connection clock runs on while the link is lost";
+    }
+    EXPECT_TRUE(panel->IsConnected());
+
+    sim.Command("set 45 232");
+    EXPECT_TRUE(WaitFor([&] { return C().phaseVoltage[0]->Text() == U("232 В"); }, 30000));
+    EXPECT_TRUE(WaitFor([&] { return C().linkStatus->Text() == U("Подключен"); }, 3000));
+    EXPECT_EQ(C().alarmList->rowCount(), 0);
+    EXPECT_TRUE(WaitFor([&] { return C().connectionTime->Text() != clock; }, 3000));
+    EXPECT_TRUE(prompt.Calls().empty());
+}
+
+TEST_F(MainPanelTest, ClosedConnectionShowsTheLossAndReconnects) {
+    ExpectLostThenRecovered([&] { sim.Command("close"); });
+}
+
+TEST_F(MainPanelTest, SilentRelayShowsTheLossAndRecovers) {
+    ExpectLostThenRecovered([&] { sim.Command("silence 12"); });
+}
+
+TEST_F(MainPanelTest, DisconnectingWhileLostKeepsTheIdleDefaults) {
+    Connect();
+    sim.Command("close");
+    ASSERT_TRUE(WaitFor([&] { return C().linkStatus->Text().startsWith(U("Нет связи")); }, 15000));
+    C().connect->click();
+    EXPECT_FALSE(panel->IsConnected());
+    EXPECT_EQ(C().linkStatus->Text(), U("Отключен"));
+    EXPECT_EQ(C().phaseVoltage[0]->Text(), U("0 В"));
+    EXPECT_EQ(C().alarmList->rowCount(), 0);
+    QTest::qWait(2500);  // no attempt comes after the operator disconnected
+    EXPECT_EQ(C().linkStatus->Text(), U("Отключен"));
+    EXPECT_FALSE(panel->IsConnected());
 }
 
 TEST_F(MainPanelTest, RefusedConnectionSaysWhy) {
