@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "QAV508DLL.h"
 #include "c_icon_button.h"
 #include "connection_manager.h"
 #include "connection_settings.h"
@@ -17,6 +18,7 @@
 #include "cx_led.h"
 #include "cx_list_ctrl.h"
 #include "device_commands.h"
+#include "good_reply_share.h"
 #include "heating_chart.h"
 #include "link_watchdog.h"
 #include "live_wait.h"
@@ -100,6 +102,7 @@ struct CCPL_QAV508Dlg::Impl final : monitor::ConnectionView, monitor::CommandVie
     monitor::ConnectionManager manager;
     monitor::DeviceCommands commands;
     QTimer displayTimer;
+    GoodReplyShare goodShare;
     bool closeAllowed = false;
 };
 
@@ -148,7 +151,9 @@ void CCPL_QAV508Dlg::Impl::Tick() {
         if (!state.lost.load()) {
             c.connectionTime->SetText(ConnectionClockText(++state.connectedSeconds));
         }
-        c.rate->SetText(RateText(state.link.rate.load()));
+        QAV_LinkStats stats{};
+        DLL_GetLinkStats(&stats, sizeof stats);
+        c.rate->SetText(RateText(state.link.rate.load(), goodShare.Add(stats.requests, stats.goodReplies)));
         const WatchdogVerdict verdict = LinkWatchdogTick(state);
         if (verdict.linkLost) {
             display.ShowLinkLost(measures);
@@ -181,6 +186,7 @@ void CCPL_QAV508Dlg::Impl::SelectPower(int k, int entry) {
 
 void CCPL_QAV508Dlg::Impl::Connect() {
     c.connect->setEnabled(false);
+    goodShare.Clear();
     manager.Press();
     c.connect->setEnabled(true);
     c.connect->setFocus();

@@ -1,6 +1,7 @@
 #include "panel_texts.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "maker.h"
 
@@ -140,6 +141,13 @@ QString ConnectionClockText(int64_t seconds) {
 
 QString RateText(float registersPerSecond) {
     return Fixed(registersPerSecond, 2) + QStringLiteral("пар./сек");
+}
+
+QString RateText(float registersPerSecond, std::optional<double> goodShare) {
+    if (!goodShare) {
+        return RateText(registersPerSecond);
+    }
+    return RateText(registersPerSecond) + QStringLiteral(", %1% ответов").arg(std::lround(*goodShare));
 }
 
 QString LostLinkText(bool recovering, bool attempting, int64_t msToNextAttempt) {

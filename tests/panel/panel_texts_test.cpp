@@ -1,6 +1,7 @@
 // The panel's value texts, thresholds and selector entries.
 #include <gtest/gtest.h>
 
+#include "good_reply_share.h"
 #include "panel_texts.h"
 
 namespace qav::panel {
@@ -16,6 +17,8 @@ TEST(PanelTexts, ValueFormats) {
     EXPECT_EQ(VoltsText(398), U("398 В"));
     EXPECT_EQ(TenthsText(500, U("Гц")), U("50.0 Гц"));
     EXPECT_EQ(RateText(20.0f), U("20.00пар./сек"));
+    EXPECT_EQ(RateText(20.0f, std::nullopt), U("20.00пар./сек"));
+    EXPECT_EQ(RateText(41.0f, 79.6), U("41.00пар./сек, 80% ответов"));
     EXPECT_EQ(BaudText(0), U("9600 бит/сек"));
     EXPECT_EQ(BaudText(1), U("19200 бит/сек"));
     EXPECT_EQ(BaudText(7), U("9600 бит/сек"));
@@ -104,6 +107,28 @@ TEST(PanelTexts, Caption) {
     const QString idle = PanelCaption(false, 1, 0, 1, 12);
     EXPECT_TRUE(idle.startsWith(U("Панель Управления КАВ-510 (1.0) - ")));
     EXPECT_FALSE(idle.contains(U("Адрес")));
+}
+
+TEST(LostLinkText, SaysWhenTheNextAttemptComes) {
+    EXPECT_EQ(LostLinkText(false, false, 0), U("Нет связи"));
+    EXPECT_EQ(LostLinkText(true, true, 0), U("Нет связи, подключение..."));
+    EXPECT_EQ(LostLinkText(true, false, 3200), U("Нет связи, повтор через 4 с"));
+    EXPECT_EQ(LostLinkText(true, false, -50), U("Нет связи, повтор через 1 с"));
+}
+
+TEST(GoodReplyShare, OverTheLastTenSeconds) {
+    GoodReplyShare share;
+    EXPECT_FALSE(share.Add(0, 0));  // nothing asked yet
+    EXPECT_DOUBLE_EQ(*share.Add(10, 10), 100.0);
+    EXPECT_DOUBLE_EQ(*share.Add(20, 18), 90.0);
+    for (uint64_t second = 3; second <= 12; ++second) {  // ten seconds with four good replies in five
+        share.Add(20 + (second - 2) * 10, 18 + (second - 2) * 8);
+    }
+    EXPECT_DOUBLE_EQ(*share.Add(130, 106), 80.0);
+    EXPECT_FALSE(share.Add(3, 3));  // a new connection: its counters start again
+    EXPECT_DOUBLE_EQ(*share.Add(13, 8), 50.0);
+    share.Clear();
+    EXPECT_FALSE(share.Add(5, 5));
 }
 
 }  // namespace
