@@ -10,6 +10,7 @@
 
 #include "c_icon_button.h"
 #include "cx_label.h"
+#include "cx_led.h"
 #include "cx_list_ctrl.h"
 #include "main_panel_dlg.h"
 #include "scripted_prompt.h"
@@ -135,6 +136,25 @@ TEST_F(MainPanelTest, AlarmRowsAndTheirReset) {
     C().alarmReset->click();
     EXPECT_TRUE(WaitFor([&] { return C().alarmList->rowCount() == 0 && !C().alarmReset->isVisible(); }));
     EXPECT_TRUE(prompt.Calls().empty());
+}
+
+// The simulator's auto-reclose and external input reach their indicators and the time-to-reclose display.
+TEST_F(MainPanelTest, AutoRecloseAndExternalInputIndicators) {
+    sim.Command("set 196 30");
+    sim.Command("start");
+    Connect();
+    sim.Command("input on");
+    EXPECT_TRUE(WaitFor([&] { return C().externalInput->State() == 1; }));
+    sim.Command("trip 0 520");
+    EXPECT_TRUE(WaitFor([&] { return C().autoReclose->State() == 1; }));
+    EXPECT_TRUE(WaitFor([&] {
+        const QString text = C().untilReclose->Text();
+        return text.endsWith(U(" сек")) && text.section(QLatin1Char(' '), 0, 0).toInt() > 20;
+    }));
+    sim.Command("reset");
+    sim.Command("input off");
+    EXPECT_TRUE(WaitFor([&] { return C().autoReclose->State() == 0 && C().externalInput->State() == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return C().untilReclose->Text() == U("Нет"); }));
 }
 
 // The link lost: values not available instead of zeros, the lost link's alarm row, the state and the stopped
