@@ -6,9 +6,9 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "QAV508DLL.h"
 #include "c_icon_button.h"
@@ -23,6 +23,7 @@
 #include "link_watchdog.h"
 #include "live_wait.h"
 #include "panel_display.h"
+#include "panel_fit.h"
 #include "panel_images.h"
 #include "panel_layout.h"
 #include "panel_setup.h"
@@ -36,6 +37,8 @@ namespace qav::panel {
 namespace {
 
 constexpr int kDisplayPeriodMs = 1000;
+// Room for a window frame and title bar, which are not known before the window is shown.
+constexpr QSize kFrameAllowance{16, 48};
 
 ImageRole ActivityRole(ActivityImage image) {
     switch (image) {
@@ -90,7 +93,6 @@ struct CCPL_QAV508Dlg::Impl final : monitor::ConnectionView, monitor::CommandVie
     CCPL_QAV508Dlg* q;
     settings::SharedSettings& settings;
     platform::Prompt& prompt;
-    QScrollArea* scroll;
     QWidget* content;
     PanelLayout layout;
     const PanelControls& c;
@@ -104,6 +106,7 @@ struct CCPL_QAV508Dlg::Impl final : monitor::ConnectionView, monitor::CommandVie
     QTimer displayTimer;
     GoodReplyShare goodShare;
     bool closeAllowed = false;
+    bool fitted = false;  // the panel was scaled once
 };
 
 CCPL_QAV508Dlg::Impl::Impl(CCPL_QAV508Dlg* window, settings::SharedSettings& sharedSettings,
@@ -111,8 +114,7 @@ CCPL_QAV508Dlg::Impl::Impl(CCPL_QAV508Dlg* window, settings::SharedSettings& sha
     : q(window),
       settings(sharedSettings),
       prompt(messages),
-      scroll(new QScrollArea(window)),
-      content(new QWidget),
+      content(new QWidget(window)),
       layout(*content),
       c(layout.Controls()),
       display(c, window, [this](int mode) { SetRelayModeImage(*c.relayMode, mode); }),
@@ -153,7 +155,8 @@ void CCPL_QAV508Dlg::Impl::Tick() {
         }
         QAV_LinkStats stats{};
         DLL_GetLinkStats(&stats, sizeof stats);
-        c.rate->SetText(RateText(state.link.rate.load(), goodShare.Add(stats.requests, stats.goodReplies)));
+        c.rate->SetText(RateText(state.link.rate.load()));
+        c.replyShare->SetText(ReplyShareText(goodShare.Add(stats.requests, stats.goodReplies)));
         const WatchdogVerdict verdict = LinkWatchdogTick(state);
         if (verdict.linkLost) {
             display.ShowLinkLost(measures);
@@ -187,6 +190,7 @@ void CCPL_QAV508Dlg::Impl::SelectPower(int k, int entry) {
 void CCPL_QAV508Dlg::Impl::Connect() {
     c.connect->setEnabled(false);
     goodShare.Clear();
+    c.replyShare->SetText(ReplyShareText(std::nullopt));
     manager.Press();
     c.connect->setEnabled(true);
     c.connect->setFocus();
@@ -196,18 +200,20 @@ CCPL_QAV508Dlg::CCPL_QAV508Dlg(settings::SharedSettings& settings, platform::Pro
     : QWidget(parent), d_(std::make_unique<Impl>(this, settings, prompt)) {
     const PanelControls& c = d_->c;
     setWindowIcon(ImageIcon(ImageRole::WindowIcon));
-    auto* box = new QVBoxLayout(this);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(d_->scroll);
-    d_->scroll->setWidget(d_->content);
-    d_->scroll->setFrameShape(QFrame::NoFrame);
-    d_->scroll->setAlignment(Qt::AlignCenter);
-    resize(d_->layout.DesignSize());
 
     const settings::_tagSTRUCT_SETTINGS s = settings.Snapshot();
     d_->UpdateCaption(false);
     setWindowFlag(Qt::WindowStaysOnTopHint, s.bTopMost != 0);
     InitialiseControls(*d_->content, c, s);
+    // The panel's colour also around the scaled panel, where the window's shape differs from the panel's.
+    setPalette(d_->content->palette());
+    setAutoFillBackground(true);
+    const QSize design = d_->layout.DesignSize();
+    setMinimumSize(ScaledRect(QRect(QPoint(0, 0), design), kMinPanelScale).size());
+    // Opens fitted to the screen's free area, less room for the window's frame and title.
+    const QSize available = screen() != nullptr ? screen()->availableGeometry().size() : design;
+    resize(FittedWindowSize(design, available, kFrameAllowance));
+    FitContent();
     d_->ShowIdleActivity();
     c.pcClock->SetText(PcClockText(QDateTime::currentDateTime()));
 
@@ -310,6 +316,23 @@ void CCPL_QAV508Dlg::closeEvent(QCloseEvent* event) {
     }
     event->ignore();
     emit exitRequested();
+}
+
+void CCPL_QAV508Dlg::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FitContent();
+}
+
+void CCPL_QAV508Dlg::FitContent() {
+    PanelLayout& layout = d_->layout;
+    const double scale = FitScale(layout.DesignSize(), size());
+    if (scale != layout.Scale() || !d_->fitted) {
+        layout.SetScale(scale);
+        d_->fitted = true;
+    }
+    QWidget* content = d_->content;
+    content->move(std::max(0, (width() - content->width()) / 2),
+                  std::max(0, (height() - content->height()) / 2));
 }
 
 void CCPL_QAV508Dlg::keyPressEvent(QKeyEvent* event) {

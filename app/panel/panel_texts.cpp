@@ -143,11 +143,10 @@ QString RateText(float registersPerSecond) {
     return Fixed(registersPerSecond, 2) + QStringLiteral("пар./сек");
 }
 
-QString RateText(float registersPerSecond, std::optional<double> goodShare) {
-    if (!goodShare) {
-        return RateText(registersPerSecond);
-    }
-    return RateText(registersPerSecond) + QStringLiteral(", %1% ответов").arg(std::lround(*goodShare));
+QString ReplyShareText(std::optional<double> goodShare) {
+    const QString share =
+        goodShare ? QStringLiteral("%1%").arg(std::lround(*goodShare)) : QStringLiteral("—");
+    return QStringLiteral("Ответов: ") + share;
 }
 
 QString LostLinkText(bool recovering, bool attempting, int64_t msToNextAttempt) {

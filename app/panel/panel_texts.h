@@ -42,8 +42,8 @@ QString PcClockText(const QDateTime& now);
 // Time since connecting; wraps after a day.
 QString ConnectionClockText(int64_t seconds);
 QString RateText(float registersPerSecond);
-// The rate with the share of good replies when one is known: "41.00пар./сек, 80% ответов".
-QString RateText(float registersPerSecond, std::optional<double> goodShare);
+// The share of good replies: "Ответов: 80%", or "Ответов: —" while none was asked for.
+QString ReplyShareText(std::optional<double> goodShare);
 // The link status while the link is lost: when the next attempt to reopen it comes, or that one runs.
 QString LostLinkText(bool recovering, bool attempting, int64_t msToNextAttempt);
 QString BaudText(int32_t baudIndex);

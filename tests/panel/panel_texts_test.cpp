@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "good_reply_share.h"
+#include "panel_fit.h"
 #include "panel_texts.h"
 
 namespace qav::panel {
@@ -17,8 +18,8 @@ TEST(PanelTexts, ValueFormats) {
     EXPECT_EQ(VoltsText(398), U("398 В"));
     EXPECT_EQ(TenthsText(500, U("Гц")), U("50.0 Гц"));
     EXPECT_EQ(RateText(20.0f), U("20.00пар./сек"));
-    EXPECT_EQ(RateText(20.0f, std::nullopt), U("20.00пар./сек"));
-    EXPECT_EQ(RateText(41.0f, 79.6), U("41.00пар./сек, 80% ответов"));
+    EXPECT_EQ(ReplyShareText(std::nullopt), U("Ответов: —"));
+    EXPECT_EQ(ReplyShareText(79.6), U("Ответов: 80%"));
     EXPECT_EQ(BaudText(0), U("9600 бит/сек"));
     EXPECT_EQ(BaudText(1), U("19200 бит/сек"));
     EXPECT_EQ(BaudText(7), U("9600 бит/сек"));
@@ -129,6 +130,18 @@ TEST(GoodReplyShare, OverTheLastTenSeconds) {
     EXPECT_DOUBLE_EQ(*share.Add(13, 8), 50.0);
     share.Clear();
     EXPECT_FALSE(share.Add(5, 5));
+}
+
+TEST(PanelFit, OneScaleAspectKept) {
+    const QSize design(1188, 753);
+    EXPECT_DOUBLE_EQ(FitScale(design, design), 1.0);
+    EXPECT_DOUBLE_EQ(FitScale(design, QSize(2376, 2000)), 2.0);  // the narrower way decides
+    EXPECT_DOUBLE_EQ(FitScale(design, QSize(100, 100)), kMinPanelScale);
+    // A 1024 x 768 screen less its panel bar and the window frame.
+    EXPECT_EQ(FittedWindowSize(design, QSize(1024, 740), QSize(16, 48)), QSize(1008, 638));
+    EXPECT_EQ(FittedWindowSize(design, QSize(2560, 1400), QSize(16, 48)), design);  // never larger at start
+    EXPECT_EQ(ScaledRect(QRect(10, 10, 5, 5), 1.5), QRect(15, 15, 8, 8));  // edges rounded: 15 to 22.5
+    EXPECT_EQ(ScaledRect(QRect(15, 10, 5, 5), 1.5).left(), ScaledRect(QRect(10, 10, 5, 5), 1.5).right() + 1);
 }
 
 }  // namespace
