@@ -22,6 +22,7 @@
 #include "heating_chart.h"
 #include "link_watchdog.h"
 #include "live_wait.h"
+#include "maker.h"
 #include "panel_display.h"
 #include "panel_fit.h"
 #include "panel_images.h"
@@ -139,7 +140,7 @@ CCPL_QAV508Dlg::Impl::Impl(CCPL_QAV508Dlg* window, settings::SharedSettings& sha
 void CCPL_QAV508Dlg::Impl::UpdateCaption(bool connected) {
     q->setWindowTitle(PanelCaption(connected, CPL_VERSION_MAJOR, CPL_VERSION_MINOR,
                                    settings::DevAddress(settings.Snapshot()),
-                                   static_cast<int>(state.firmwareVersion.load())));
+                                   static_cast<int>(state.firmwareVersion.load()), BuiltMaker().site));
 }
 
 void CCPL_QAV508Dlg::Impl::CloseProgram() {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "maker.h"
-
 namespace qav::panel {
 
 namespace {
@@ -165,19 +163,14 @@ QString BaudText(int32_t baudIndex) {
     return baudIndex == 1 ? QStringLiteral("19200 бит/сек") : QStringLiteral("9600 бит/сек");
 }
 
-QString PanelCaption(bool connected, int versionMajor, int versionMinor, int deviceAddress, int firmware) {
-    static const QString kBase = QStringLiteral("Панель Управления КАВ-510");
-    static const QString kSite = QString::fromUtf8(kMakerSite);
+QString PanelCaption(bool connected, int versionMajor, int versionMinor, int deviceAddress, int firmware,
+                     const QString& site) {
+    QString caption = QStringLiteral("Панель Управления КАВ-510 (%1.%2)").arg(versionMajor).arg(versionMinor);
     if (connected) {
-        return QStringLiteral("%1 (%2.%3) - Адрес [%4] - Версия микропрограммы [%5] - %6")
-            .arg(kBase)
-            .arg(versionMajor)
-            .arg(versionMinor)
-            .arg(deviceAddress)
-            .arg(firmware)
-            .arg(kSite);
+        caption +=
+            QStringLiteral(" - Адрес [%1] - Версия микропрограммы [%2]").arg(deviceAddress).arg(firmware);
     }
-    return QStringLiteral("%1 (%2.%3) - %4").arg(kBase).arg(versionMajor).arg(versionMinor).arg(kSite);
+    return site.isEmpty() ? caption : caption + QStringLiteral(" - ") + site;
 }
 
 QString AlarmTimeText(const QDateTime& listed) {

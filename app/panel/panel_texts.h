@@ -48,8 +48,10 @@ QString ReplyShareText(std::optional<double> goodShare);
 QString LostLinkText(bool recovering, bool attempting, int64_t msToNextAttempt);
 QString BaudText(int32_t baudIndex);
 
-// Window caption of the main panel, with the relay's address and firmware while connected.
-QString PanelCaption(bool connected, int versionMajor, int versionMinor, int deviceAddress, int firmware);
+// Window caption of the main panel, with the relay's address and firmware while connected, ending with the
+// maker's site when there is one.
+QString PanelCaption(bool connected, int versionMajor, int versionMinor, int deviceAddress, int firmware,
+                     const QString& site);
 
 // Time and date columns of an alarm row.
 QString AlarmTimeText(const QDateTime& listed);

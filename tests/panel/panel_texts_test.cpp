@@ -102,12 +102,16 @@ TEST(PanelTexts, Clocks) {
 }
 
 TEST(PanelTexts, Caption) {
-    const QString connected = PanelCaption(true, 1, 0, 1, 12);
-    EXPECT_TRUE(connected.startsWith(
-        U("Панель Управления КАВ-510 (1.0) - Адрес [1] - Версия микропрограммы [12] - ")));
-    const QString idle = PanelCaption(false, 1, 0, 1, 12);
-    EXPECT_TRUE(idle.startsWith(U("Панель Управления КАВ-510 (1.0) - ")));
-    EXPECT_FALSE(idle.contains(U("Адрес")));
+    const QString site = U("www.relay-maker.ru");
+    EXPECT_EQ(
+        PanelCaption(true, 1, 0, 1, 12, site),
+        U("Панель Управления КАВ-510 (1.0) - Адрес [1] - Версия микропрограммы [12] - www.relay-maker.ru"));
+    EXPECT_EQ(PanelCaption(false, 1, 0, 1, 12, site),
+              U("Панель Управления КАВ-510 (1.0) - www.relay-maker.ru"));
+    // Without a maker's site the caption ends with what it knows.
+    EXPECT_EQ(PanelCaption(true, 1, 0, 1, 12, {}),
+              U("Панель Управления КАВ-510 (1.0) - Адрес [1] - Версия микропрограммы [12]"));
+    EXPECT_EQ(PanelCaption(false, 1, 0, 1, 12, {}), U("Панель Управления КАВ-510 (1.0)"));
 }
 
 TEST(LostLinkText, SaysWhenTheNextAttemptComes) {
