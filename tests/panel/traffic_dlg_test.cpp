@@ -14,6 +14,7 @@
 #include <string>
 
 #include "QAV508DLL.h"
+#include "scripted_prompt.h"
 #include "sim_process.h"
 #include "temp_dir.h"
 #include "widget_check.h"
@@ -112,6 +113,17 @@ TEST(TrafficDlg, ErrorsOnlyPauseAndSave) {
     std::ifstream in((dir.Path() / "traffic.txt").string());
     const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(QString::fromStdString(saved), lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+}
+
+TEST(TrafficDlg, AFailedSaveSaysSo) {
+    test::TempDir dir;
+    const QString file = QString::fromStdString((dir.Path() / "missing" / "traffic.txt").string());
+    test::ScriptedPrompt prompt;
+    CTrafficDlg dlg(100, nullptr, &prompt, [&](QWidget*) { return file; });
+    dlg.SaveButton()->click();
+    ASSERT_EQ(prompt.Calls().size(), 1u);
+    EXPECT_EQ(prompt.Calls()[0].text, QStringLiteral("Невозможно сохранить файл %1").arg(file));
+    EXPECT_EQ(prompt.Calls()[0].caption, QStringLiteral("Ошибка"));
 }
 
 // A window that fell behind shows the newest reports and how many were lost; later lines push the oldest out.
