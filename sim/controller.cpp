@@ -116,6 +116,7 @@ const char* Controller::Help() {
            "  insulation MOHM             insulation resistance (default 250)\n"
            "  ambient CELSIUS             ambient temperature (default 20)\n"
            "  sensor 1|2 ok|short|break   temperature sensor faults\n"
+           "  input on|off                the external input (status bit 8)\n"
            "  drop SHARE                  share 0-1 of requests left unanswered\n"
            "  corrupt SHARE               share of serial replies with a wrong CRC/LRC\n"
            "  exception SHARE [CODE]      share answered with exception CODE (default 4)\n"
@@ -150,31 +151,19 @@ std::string Controller::Dispatch(const std::string& name, Args& args) {
         Handler handler;
     };
     static constexpr Command kCommands[] = {
-        {"help", &Controller::HelpText},
-        {"state", &Controller::State},
-        {"get", &Controller::Get},
-        {"set", &Controller::Set},
-        {"release", &Controller::Release},
-        {"start", &Controller::Motor},
-        {"stop", &Controller::Motor},
-        {"reset", &Controller::Reset},
-        {"restart", &Controller::Reset},
-        {"alarm", &Controller::Alarm},
-        {"trip", &Controller::Alarm},
-        {"clear", &Controller::Clear},
-        {"supply", &Controller::Plant},
-        {"frequency", &Controller::Plant},
-        {"load", &Controller::Plant},
-        {"insulation", &Controller::Plant},
-        {"ambient", &Controller::Plant},
-        {"sensor", &Controller::Sensor},
-        {"drop", &Controller::SetFault},
-        {"corrupt", &Controller::SetFault},
-        {"exception", &Controller::SetFault},
-        {"close", &Controller::SetFault},
-        {"silence", &Controller::SetFault},
-        {"delay", &Controller::SetFault},
-        {"faults", &Controller::ShowFaults},
+        {"help", &Controller::HelpText},    {"state", &Controller::State},
+        {"get", &Controller::Get},          {"set", &Controller::Set},
+        {"release", &Controller::Release},  {"start", &Controller::Motor},
+        {"stop", &Controller::Motor},       {"reset", &Controller::Reset},
+        {"restart", &Controller::Reset},    {"alarm", &Controller::Alarm},
+        {"trip", &Controller::Alarm},       {"clear", &Controller::Clear},
+        {"supply", &Controller::Plant},     {"frequency", &Controller::Plant},
+        {"load", &Controller::Plant},       {"insulation", &Controller::Plant},
+        {"ambient", &Controller::Plant},    {"sensor", &Controller::Sensor},
+        {"input", &Controller::Input},      {"drop", &Controller::SetFault},
+        {"corrupt", &Controller::SetFault}, {"exception", &Controller::SetFault},
+        {"close", &Controller::SetFault},   {"silence", &Controller::SetFault},
+        {"delay", &Controller::SetFault},   {"faults", &Controller::ShowFaults},
         {"quit", &Controller::Quit},
     };
     for (const Command& command : kCommands) {
@@ -315,6 +304,16 @@ std::string Controller::Sensor(const std::string&, Args& args) {
         throw CommandError("sensor state must be ok, short or break");
     }
     relay_.With([&](Relay& relay) { relay.SensorFaults()[sensor - 1] = fault; });
+    return "ok";
+}
+
+std::string Controller::Input(const std::string&, Args& args) {
+    std::string state;
+    args >> state;
+    if (state != "on" && state != "off") {
+        throw CommandError("input state must be on or off");
+    }
+    relay_.With([&](Relay& relay) { relay.SetExternalInput(state == "on"); });
     return "ok";
 }
 

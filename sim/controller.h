@@ -44,6 +44,7 @@ private:
     std::string Clear(const std::string& name, Args& args);
     std::string Plant(const std::string& name, Args& args);
     std::string Sensor(const std::string& name, Args& args);
+    std::string Input(const std::string& name, Args& args);
     std::string SetFault(const std::string& name, Args& args);
     std::string ShowFaults(const std::string& name, Args& args);
     std::string Quit(const std::string& name, Args& args);

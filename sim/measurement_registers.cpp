@@ -65,7 +65,7 @@ void EncodeMeasurements(const Measurements& v, const EncodingContext& context, M
     image[54] = static_cast<uint16_t>(std::min(v.motorHours, 65535.0));
     image[55] = U16(v.insulationMegaohm * 10);
     image[56] = U16(v.frequencyHz * 10);
-    image[57] = kNoTimer;  // auto-reclose is not modelled: never pending
+    image[57] = kNoTimer;  // the relay puts its auto-reclose countdown here while one runs
     image[58] = v.secondsToOverloadTrip >= 0 && v.secondsToOverloadTrip <= kMaxOverloadCountdown
                     ? U16(v.secondsToOverloadTrip)
                     : kNoTimer;

@@ -38,6 +38,7 @@ struct Trip {
 namespace alarm {
 constexpr uint8_t kOverCurrent = 0;
 constexpr uint8_t kThermal = 1;
+constexpr uint8_t kMinimumCurrent = 5;
 constexpr uint8_t kTemperature1 = 8;
 constexpr uint8_t kTemperature2 = 9;
 constexpr uint8_t kUmin = 12;

@@ -27,6 +27,7 @@ constexpr uint16_t kFirmware = 1;
 constexpr uint16_t kPhaseCurrent1 = 30;
 constexpr uint16_t kLineVoltageAB = 48;
 constexpr uint16_t kLineVoltageCA = 50;
+constexpr uint16_t kUntilReclose = 57;
 constexpr uint16_t kSensor1 = 69;
 constexpr uint16_t kSensor2 = 70;
 constexpr uint16_t kHeatHigh = 73;
@@ -55,8 +56,10 @@ namespace status {
 constexpr uint16_t kAlarm = 1u << 0;
 constexpr uint16_t kMotorRelay = 1u << 1;
 constexpr uint16_t kFunctionalRelay = 1u << 2;
+constexpr uint16_t kAutoReclose = 1u << 3;
 constexpr unsigned kFunctionalModeShift = 4;
 constexpr uint16_t kMinimalSet = 1u << 6;
+constexpr uint16_t kExternalInput = 1u << 8;
 }  // namespace status
 
 // Temperature register codes.

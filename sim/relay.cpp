@@ -104,6 +104,7 @@ bool Relay::Stop(CommandSource source) {
     }
     const bool running = motor_.State() != MotorState::kStopped;
     motor_.Stop();
+    recloseLeft_ = std::chrono::milliseconds{0};  // a motor stopped on purpose is not started again
     return running;
 }
 
@@ -120,10 +121,12 @@ bool Relay::StartMotor() {
 void Relay::ResetAlarms() {
     alarms_ = 0;
     protections_.Reset();
+    recloseLeft_ = std::chrono::milliseconds{0};
 }
 
 void Relay::Restart() {
     motor_.Stop();
+    recloseLeft_ = std::chrono::milliseconds{0};
     restartLeft_ = kRestartTime;
 }
 
@@ -145,6 +148,16 @@ void Relay::RaiseAlarm(uint8_t bit, uint16_t value, bool stopMotor) {
         tripValues_[kTripRegister[bit] - reg::kTripValues] = value;
     }
     journal_.Append(bit, value, clock_.Now());
+    const bool ownRules =
+        bit == alarm::kUmin || bit == alarm::kUmax || bit == alarm::kUimbalance || bit == alarm::kThermal;
+    if (stopMotor && motor_.State() != MotorState::kStopped && !ownRules &&
+        params_.Get(param::kRecloseAllowed) == 1) {
+        const int16_t delay =
+            bit == alarm::kMinimumCurrent
+                ? std::max(params_.Get(param::kRecloseAfterMinCurrent), params_.Get(param::kRecloseTime))
+                : params_.Get(param::kRecloseTime);
+        recloseLeft_ = std::max(recloseLeft_, std::chrono::milliseconds{std::chrono::seconds{delay}});
+    }
     if (stopMotor) {
         motor_.Stop();
     }
@@ -199,9 +212,18 @@ void Relay::Advance(std::chrono::milliseconds step) {
     params_.Force(param::kMotorHours, Hours(motor_.Values().motorHours * 3600));
     Encode();
 
+    const bool reclosing = ReclosePending();
     const Protections::Trips trips = protections_.Advance(seconds, {*this, params_, motor_.State(), alarms_});
     for (std::size_t k = 0; k < trips.size; ++k) {
         RaiseAlarm(trips.items[k].alarm, trips.items[k].value, trips.items[k].stopsMotor);
+    }
+    if (reclosing) {
+        recloseLeft_ = std::max(std::chrono::milliseconds{0}, recloseLeft_ - step);
+        if (!ReclosePending()) {
+            alarms_ = 0;
+            protections_.Reset();
+            StartMotor();
+        }
     }
 }
 
@@ -239,6 +261,8 @@ uint16_t Relay::StatusWord() const {
     word |= motorOn ? status::kMotorRelay : 0u;
     word |= functional ? status::kFunctionalRelay : 0u;
     word |= params_.Get(param::kMinimalSet) != 0 ? status::kMinimalSet : 0u;
+    word |= ReclosePending() ? status::kAutoReclose : 0u;
+    word |= externalInput_ ? status::kExternalInput : 0u;
     return static_cast<uint16_t>(word);
 }
 
@@ -253,6 +277,9 @@ uint16_t Relay::Value(uint16_t reg) const {
         case Area::kIdentity:
             return reg == reg::kIdentity ? identity_ : params_.Firmware();
         case Area::kMeasurement:
+            if (reg == reg::kUntilReclose && ReclosePending()) {
+                return static_cast<uint16_t>((recloseLeft_.count() + 999) / 1000);
+            }
             return measured_[reg];
         case Area::kJournalIndex:
             return journal_.NewestIndex();

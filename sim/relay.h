@@ -57,6 +57,11 @@ public:
     void Restart();
     // Sets alarm bit `bit` (0-31) as a protection would: value stored in the alarm's register, journal
     // entry, and the motor stopped when `stopMotor`.
+    // A trip that stops a running motor starts the auto-reclose countdown when parameter 197 allows it
+    // (voltage alarms have their own rules, and the thermal overload its cooling wait: they are not
+    // reclosed): parameter 196 seconds, or the larger of 195 and 196 after a minimum-current trip. Meanwhile
+    // status bit 3 is set and register 57 counts the seconds left; at the end the alarms are reset and the
+    // motor starts again.
     void RaiseAlarm(uint8_t bit, uint16_t value, bool stopMotor);
     void ClearAlarm(uint8_t bit);
     // Forces a register from outside: a parameter takes any value, the clock a valid BCD field, the command
@@ -67,6 +72,10 @@ public:
 
     // The present content of a register (0 for one that does not exist).
     uint16_t Value(uint16_t reg) const override;
+
+    // The external input (status bit 8).
+    void SetExternalInput(bool on) { externalInput_ = on; }
+    bool ReclosePending() const { return recloseLeft_.count() > 0; }
 
     MotorState Motor() const { return motor_.State(); }
     uint32_t Alarms() const { return alarms_; }
@@ -102,6 +111,8 @@ private:
     uint8_t address_ = 1;
     double deviceSeconds_ = 0;
     std::chrono::milliseconds restartLeft_{0};
+    std::chrono::milliseconds recloseLeft_{0};  // until the auto-reclose; 0 when none is pending
+    bool externalInput_ = false;
 };
 
 }  // namespace qav::sim

@@ -11,14 +11,14 @@ namespace qav::controls {
 namespace {
 
 // Rendered at the screen's density so that vector images stay sharp; the style greys a disabled image.
-QPixmap RenderImage(const IconImage& image, bool disabled, const QWidget& widget) {
+QPixmap RenderImage(const IconImage& image, QSize size, bool disabled, const QWidget& widget) {
     const qreal dpr = widget.devicePixelRatioF();
-    QPixmap pixmap(image.size * dpr);
+    QPixmap pixmap(size * dpr);
     pixmap.setDevicePixelRatio(dpr);
     pixmap.fill(Qt::transparent);
     {
         QPainter painter(&pixmap);
-        image.icon.paint(&painter, QRect(QPoint(0, 0), image.size));
+        image.icon.paint(&painter, QRect(QPoint(0, 0), size));
     }
     if (!disabled) {
         return pixmap;
@@ -90,8 +90,14 @@ void CIconButton::paintEvent(QPaintEvent*) {
     if (image.IsNull()) {
         return;
     }
-    const FacePoint origin = ImageOrigin(face, width(), height(), image.size.width(), image.size.height());
-    painter.drawPixmap(origin.x, origin.y, RenderImage(image, face.disabled, *this));
+    const QSize size = (QSizeF(image.size) * imageScale_).toSize();
+    const FacePoint origin = ImageOrigin(face, width(), height(), size.width(), size.height());
+    painter.drawPixmap(origin.x, origin.y, RenderImage(image, size, face.disabled, *this));
+}
+
+void CIconButton::SetImageScale(qreal scale) {
+    imageScale_ = scale;
+    update();
 }
 
 }  // namespace qav::controls

@@ -29,6 +29,9 @@ public:
 
     FaceState Face() const;
 
+    // Images drawn at their size times `scale`, for a panel scaled to its window.
+    void SetImageScale(qreal scale);
+
     QSize sizeHint() const override;
 
 protected:
@@ -39,6 +42,7 @@ protected:
 private:
     IconImage normal_;
     IconImage pressed_;
+    qreal imageScale_ = 1.0;
     QColor back_{Qt::white};
     bool hover_ = false;
 };

@@ -115,7 +115,12 @@ void CXLed::paintEvent(QPaintEvent*) {
         return;
     }
     QPainter painter(this);
-    image.icon.paint(&painter, QRect(QPoint(0, 0), image.size));
+    image.icon.paint(&painter, QRect(QPoint(0, 0), (QSizeF(image.size) * imageScale_).toSize()));
+}
+
+void CXLed::SetImageScale(qreal scale) {
+    imageScale_ = scale;
+    update();
 }
 
 }  // namespace qav::controls

@@ -37,6 +37,9 @@ public:
     // Whether the lit image is shown at this moment.
     bool ShowsOn() const;
 
+    // Images drawn at their size times `scale`, for a panel scaled to its window (vector images stay sharp).
+    void SetImageScale(qreal scale);
+
     QSize sizeHint() const override;
 
 protected:
@@ -50,6 +53,7 @@ private:
     LedBlink blink_;
     IconImage on_;
     IconImage off_;
+    qreal imageScale_ = 1.0;
     QBasicTimer timer_;
     RepaintRequest repaint_{this};
 };

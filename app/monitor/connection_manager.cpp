@@ -17,7 +17,8 @@ ConnectionManager::ConnectionManager(ConnectionView& view, platform::Prompt& pro
       state_(state),
       settings_(std::move(settings)),
       password_(std::move(password)),
-      longCall_(std::move(longCall)) {}
+      longCall_(std::move(longCall)),
+      recovery_(state.recovery) {}
 
 void ConnectionManager::Press() {
     DLL_SetUserFlag(0);
@@ -46,6 +47,7 @@ void ConnectionManager::Press() {
         return;
     }
     state_.watchdog.store(5);
+    state_.lost.store(false);
     state_.connected.store(true);
     view_.SetConnectCaption(QStringLiteral("Отключиться"));
     view_.SetLinkStatus(QStringLiteral("Подключен"));
@@ -72,6 +74,22 @@ bool ConnectionManager::OpenLink(const ConnectionSettings& settings) {
     return true;
 }
 
+void ConnectionManager::LinkLost() {
+    if (!state_.connected.load()) {
+        return;
+    }
+    recovery_.Start([this] { return Reopen(); },
+                    [this] { poller_.Start(static_cast<uint8_t>(linkSettings_.deviceAddress)); });
+}
+
+bool ConnectionManager::Reopen() {
+    // A peer that closed the connection or a port that vanished leaves nothing to read from: start afresh.
+    poller_.RequestStop();
+    CloseRelayLink(linkSettings_);
+    poller_.Join();
+    return OpenRelayLink(linkSettings_).isEmpty() && Identify(linkSettings_) == kIdentifiedRelay;
+}
+
 int ConnectionManager::Identify(const ConnectionSettings& settings) {
     state_.deviceIdentity.store(0);
     state_.firmwareVersion.store(0);
@@ -96,6 +114,8 @@ bool ConnectionManager::StartPoller(const ConnectionSettings& settings) {
 
 void ConnectionManager::Disconnect(const ConnectionSettings& settings) {
     state_.connected.store(false);
+    recovery_.Stop([&] { CloseRelayLink(settings); });
+    state_.lost.store(false);
     view_.SetConnectCaption(QStringLiteral("Подключиться"));
     view_.SetLinkStatus(QStringLiteral("Отключен"));
     poller_.RequestStop();

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "connection_state.h"
+#include "link_recovery.h"
 #include "long_call.h"
 #include "measure_array.h"
 #include "poller.h"
@@ -52,9 +53,13 @@ public:
     void Shutdown();
     // The settings of the link that is open, or was open last.
     const ConnectionSettings& LinkSettings() const { return linkSettings_; }
+    // The watchdog declared the link lost while connected: it is reopened in the background, with growing
+    // pauses, and polling resumes with the same settings. No message is shown while it retries.
+    void LinkLost();
 
 private:
     bool OpenLink(const ConnectionSettings& settings);
+    bool Reopen();
     bool StartPoller(const ConnectionSettings& settings);
     void Connected();
     void Disconnect(const ConnectionSettings& settings);
@@ -70,6 +75,7 @@ private:
     PasswordCheck password_;
     LongCall longCall_;
     ConnectionSettings linkSettings_;  // those of the link that is open
+    LinkRecovery recovery_;
 };
 
 }  // namespace qav::monitor

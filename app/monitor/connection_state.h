@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "link_recovery.h"
 #include "poll_cycle.h"
 
 namespace qav::monitor {
@@ -15,7 +16,9 @@ struct ConnectionState {
     std::atomic<int64_t> connectedSeconds{0};  // the connection clock, advanced by the panel's timer
     std::atomic<uint32_t> deviceIdentity{0};
     std::atomic<uint32_t> firmwareVersion{0};  // of the connected relay; 0 until identified
+    std::atomic<bool> lost{false};             // the watchdog declared the link lost; a good read ends it
     LinkStatus link;
+    RecoveryStatus recovery;
 };
 
 }  // namespace qav::monitor

@@ -27,6 +27,33 @@ QString DeviceErrorText(uint32_t exceptionCode) {
     }
 }
 
+QString ExceptionName(uint32_t exceptionCode) {
+    switch (exceptionCode) {
+        case 1:
+            return QStringLiteral("недопустимая функция");
+        case 2:
+            return QStringLiteral("недопустимый адрес данных");
+        case 3:
+            return QStringLiteral("недопустимое значение данных");
+        case 4:
+            return QStringLiteral("отказ устройства");
+        case 5:
+            return QStringLiteral("запрос принят, выполняется");
+        case 6:
+            return QStringLiteral("устройство занято");
+        case 7:
+            return QStringLiteral("отрицательное подтверждение");
+        case 8:
+            return QStringLiteral("ошибка чётности памяти");
+        case 10:
+            return QStringLiteral("путь через шлюз недоступен");
+        case 11:
+            return QStringLiteral("устройство за шлюзом не отвечает");
+        default:
+            return QStringLiteral("неизвестное исключение");
+    }
+}
+
 QString ResultText(int32_t code, uint32_t deviceError) {
     switch (code) {
         case MB_ERR_IO:

@@ -12,17 +12,22 @@ Poller::~Poller() {
 bool Poller::Start(uint8_t address) {
     RequestStop();
     Join();
-    running_ = std::make_shared<std::atomic<bool>>(true);
+    auto running = std::make_shared<std::atomic<bool>>(true);
+    {
+        std::lock_guard lock(mutex_);
+        running_ = running;
+    }
     try {
-        thread_ = std::thread(&Poller::Run, this, running_, address);
+        thread_ = std::thread(&Poller::Run, this, running, address);
     } catch (const std::system_error&) {
-        running_->store(false);
+        running->store(false);
         return false;
     }
     return true;
 }
 
 void Poller::RequestStop() {
+    std::lock_guard lock(mutex_);
     running_->store(false);
 }
 
@@ -33,6 +38,7 @@ void Poller::Join() {
 }
 
 bool Poller::IsRunning() const {
+    std::lock_guard lock(mutex_);
     return running_->load();
 }
 

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "poll_cycle.h"
@@ -29,6 +30,8 @@ private:
     void Run(std::shared_ptr<std::atomic<bool>> running, uint8_t address);
 
     PollerDeps deps_;
+    // Guards the pointer: a recovery restarts the poller in its own thread while the commands ask about it.
+    mutable std::mutex mutex_;
     std::shared_ptr<std::atomic<bool>> running_ = std::make_shared<std::atomic<bool>>(false);
     std::thread thread_;
 };

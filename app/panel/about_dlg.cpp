@@ -15,7 +15,6 @@
 #include "cx_label.h"
 #include "cx_led.h"
 #include "help_opener.h"
-#include "maker.h"
 #include "panel_images.h"
 #include "qt_color.h"
 #include "settings_use.h"
@@ -46,7 +45,8 @@ QPushButton* Button(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-CAboutDlg::CAboutDlg(const settings::_tagSTRUCT_SETTINGS& settings, platform::Prompt& prompt, QWidget* parent)
+CAboutDlg::CAboutDlg(const settings::_tagSTRUCT_SETTINGS& settings, platform::Prompt& prompt, QWidget* parent,
+                     const Maker& maker)
     : CQuietDialog(parent),
       prompt_(prompt),
       picture_(new QLabel(this)),
@@ -78,23 +78,26 @@ CAboutDlg::CAboutDlg(const settings::_tagSTRUCT_SETTINGS& settings, platform::Pr
     titleRow->addWidget(title_, 1);
     titleRow->addWidget(globes_[1]);
 
-    const QString site = QString::fromUtf8(kMakerSite);
-    auto* link = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>")
-                                .arg(QUrl::fromUserInput(site).toString(), site.toHtmlEscaped()),
-                            this);
-    link->setTextFormat(Qt::RichText);
-    link->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    connect(link, &QLabel::linkActivated, this,
-            [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); });
-
     auto* texts = new QVBoxLayout;
     texts->addLayout(titleRow);
     texts->addWidget(
         new QLabel(QStringLiteral("Программа контроля и управления\nреле защиты двигателя КАВ-510"), this));
     texts->addWidget(new QLabel(FirmwareRangeText(dll_nVerMinor, dll_nVerMajor), this));
     texts->addWidget(new QLabel(ProgramVersionText(CurrentProgramVersion()), this));
-    texts->addWidget(new QLabel(QString::fromUtf8(kMakerName), this));
-    texts->addWidget(link);
+    if (!maker.name.isEmpty()) {
+        texts->addWidget(new QLabel(maker.name, this));
+    }
+    if (!maker.site.isEmpty()) {
+        auto* link =
+            new QLabel(QStringLiteral("<a href=\"%1\">%2</a>")
+                           .arg(QUrl::fromUserInput(maker.site).toString(), maker.site.toHtmlEscaped()),
+                       this);
+        link->setTextFormat(Qt::RichText);
+        link->setTextInteractionFlags(Qt::TextBrowserInteraction);
+        connect(link, &QLabel::linkActivated, this,
+                [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); });
+        texts->addWidget(link);
+    }
     texts->addStretch();
 
     QPushButton* ok = Button(QStringLiteral("OK"), this);

@@ -2,6 +2,7 @@
 // site.
 #pragma once
 
+#include "maker.h"
 #include "prompt.h"
 #include "quiet_dialog.h"
 #include "settings_record.h"
@@ -18,9 +19,10 @@ namespace qav::panel {
 class CAboutDlg : public CQuietDialog {
     Q_OBJECT
 public:
-    // Colours from the settings' theme; `prompt` shows the system information.
+    // Colours from the settings' theme; `prompt` shows the system information. The maker's name and site
+    // are shown when known.
     CAboutDlg(const settings::_tagSTRUCT_SETTINGS& settings, platform::Prompt& prompt,
-              QWidget* parent = nullptr);
+              QWidget* parent = nullptr, const Maker& maker = BuiltMaker());
 
 protected:
     // F1 opens the guide.

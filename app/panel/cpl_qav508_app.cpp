@@ -107,7 +107,7 @@ int CCPL_QAV508App::RunPanel(settings::SharedSettings& settings, const std::file
     // destruction, which comes before the panel's and the tray's.
     std::unique_ptr<CTrafficDlg> traffic;
     if (debug_) {
-        traffic = std::make_unique<CTrafficDlg>();
+        traffic = std::make_unique<CTrafficDlg>(TrafficLog::kDefaultCapacity, nullptr, &prompt_);
         traffic->show();
     }
 

@@ -7,10 +7,11 @@ WatchdogVerdict LinkWatchdogTick(monitor::ConnectionState& state) {
     const bool active = state.link.linkActivity.load() == 1;
     if (active) {
         state.watchdog.store(5);
+        verdict.linkRestored = state.lost.exchange(false);
     } else if (state.watchdog.load() > 0) {
         state.watchdog.fetch_sub(1);
     } else {
-        verdict.resetPanel = true;
+        verdict.linkLost = !state.lost.exchange(true);
     }
     const ActivityImage wanted = active ? ActivityImage::Exchange : ActivityImage::NoAnswer;
     if (state.activityIcon.load() != static_cast<int>(wanted)) {

@@ -1,6 +1,6 @@
 // The display timer's judgement of the link, once a second while connected: a read that succeeded reloads
-// the watchdog; five ticks without one run it down, and from then on the panel is reset on every tick until
-// a read succeeds again. The activity image follows the latest read.
+// the watchdog; five ticks without one run it down, and the next silent tick declares the link lost. It
+// stays lost until a read succeeds again. The activity image follows the latest read.
 #pragma once
 
 #include <optional>
@@ -12,7 +12,8 @@ namespace qav::panel {
 enum class ActivityImage { Idle = 0, NoAnswer = 1, Exchange = 2 };
 
 struct WatchdogVerdict {
-    bool resetPanel = false;
+    bool linkLost = false;                  // the link has just been declared lost
+    bool linkRestored = false;              // a read succeeded after the link was declared lost
     std::optional<ActivityImage> activity;  // set when the image must change
 };
 

@@ -6,10 +6,11 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QTimer>
-#include <QVBoxLayout>
 
+#include "QAV508DLL.h"
 #include "c_icon_button.h"
 #include "connection_manager.h"
 #include "connection_settings.h"
@@ -17,10 +18,13 @@
 #include "cx_led.h"
 #include "cx_list_ctrl.h"
 #include "device_commands.h"
+#include "good_reply_share.h"
 #include "heating_chart.h"
 #include "link_watchdog.h"
 #include "live_wait.h"
+#include "maker.h"
 #include "panel_display.h"
+#include "panel_fit.h"
 #include "panel_images.h"
 #include "panel_layout.h"
 #include "panel_setup.h"
@@ -34,6 +38,8 @@ namespace qav::panel {
 namespace {
 
 constexpr int kDisplayPeriodMs = 1000;
+// Room for a window frame and title bar, which are not known before the window is shown.
+constexpr QSize kFrameAllowance{16, 48};
 
 ImageRole ActivityRole(ActivityImage image) {
     switch (image) {
@@ -88,7 +94,6 @@ struct CCPL_QAV508Dlg::Impl final : monitor::ConnectionView, monitor::CommandVie
     CCPL_QAV508Dlg* q;
     settings::SharedSettings& settings;
     platform::Prompt& prompt;
-    QScrollArea* scroll;
     QWidget* content;
     PanelLayout layout;
     const PanelControls& c;
@@ -100,7 +105,9 @@ struct CCPL_QAV508Dlg::Impl final : monitor::ConnectionView, monitor::CommandVie
     monitor::ConnectionManager manager;
     monitor::DeviceCommands commands;
     QTimer displayTimer;
+    GoodReplyShare goodShare;
     bool closeAllowed = false;
+    bool fitted = false;  // the panel was scaled once
 };
 
 CCPL_QAV508Dlg::Impl::Impl(CCPL_QAV508Dlg* window, settings::SharedSettings& sharedSettings,
@@ -108,8 +115,7 @@ CCPL_QAV508Dlg::Impl::Impl(CCPL_QAV508Dlg* window, settings::SharedSettings& sha
     : q(window),
       settings(sharedSettings),
       prompt(messages),
-      scroll(new QScrollArea(window)),
-      content(new QWidget),
+      content(new QWidget(window)),
       layout(*content),
       c(layout.Controls()),
       display(c, window, [this](int mode) { SetRelayModeImage(*c.relayMode, mode); }),
@@ -134,7 +140,7 @@ CCPL_QAV508Dlg::Impl::Impl(CCPL_QAV508Dlg* window, settings::SharedSettings& sha
 void CCPL_QAV508Dlg::Impl::UpdateCaption(bool connected) {
     q->setWindowTitle(PanelCaption(connected, CPL_VERSION_MAJOR, CPL_VERSION_MINOR,
                                    settings::DevAddress(settings.Snapshot()),
-                                   static_cast<int>(state.firmwareVersion.load())));
+                                   static_cast<int>(state.firmwareVersion.load()), BuiltMaker().site));
 }
 
 void CCPL_QAV508Dlg::Impl::CloseProgram() {
@@ -145,11 +151,26 @@ void CCPL_QAV508Dlg::Impl::CloseProgram() {
 void CCPL_QAV508Dlg::Impl::Tick() {
     c.pcClock->SetText(PcClockText(QDateTime::currentDateTime()));
     if (state.connected.load()) {
-        c.connectionTime->SetText(ConnectionClockText(++state.connectedSeconds));
+        if (!state.lost.load()) {
+            c.connectionTime->SetText(ConnectionClockText(++state.connectedSeconds));
+        }
+        QAV_LinkStats stats{};
+        DLL_GetLinkStats(&stats, sizeof stats);
         c.rate->SetText(RateText(state.link.rate.load()));
+        c.replyShare->SetText(ReplyShareText(goodShare.Add(stats.requests, stats.goodReplies)));
         const WatchdogVerdict verdict = LinkWatchdogTick(state);
-        if (verdict.resetPanel) {
-            ResetPanel();
+        if (verdict.linkLost) {
+            display.ShowLinkLost(measures);
+            manager.LinkLost();
+        }
+        if (verdict.linkRestored) {
+            display.ShowLinkRestored();
+            SetLinkStatus(QStringLiteral("Подключен"));
+        }
+        if (state.lost.load()) {
+            const monitor::RecoveryStatus& r = state.recovery;
+            SetLinkStatus(LostLinkText(r.running.load(), r.attempting.load(),
+                                       r.nextAttemptMs.load() - monitor::SteadyNowMs()));
         }
         if (verdict.activity) {
             ShowActivity(*verdict.activity);
@@ -169,6 +190,8 @@ void CCPL_QAV508Dlg::Impl::SelectPower(int k, int entry) {
 
 void CCPL_QAV508Dlg::Impl::Connect() {
     c.connect->setEnabled(false);
+    goodShare.Clear();
+    c.replyShare->SetText(ReplyShareText(std::nullopt));
     manager.Press();
     c.connect->setEnabled(true);
     c.connect->setFocus();
@@ -178,18 +201,20 @@ CCPL_QAV508Dlg::CCPL_QAV508Dlg(settings::SharedSettings& settings, platform::Pro
     : QWidget(parent), d_(std::make_unique<Impl>(this, settings, prompt)) {
     const PanelControls& c = d_->c;
     setWindowIcon(ImageIcon(ImageRole::WindowIcon));
-    auto* box = new QVBoxLayout(this);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(d_->scroll);
-    d_->scroll->setWidget(d_->content);
-    d_->scroll->setFrameShape(QFrame::NoFrame);
-    d_->scroll->setAlignment(Qt::AlignCenter);
-    resize(d_->layout.DesignSize());
 
     const settings::_tagSTRUCT_SETTINGS s = settings.Snapshot();
     d_->UpdateCaption(false);
     setWindowFlag(Qt::WindowStaysOnTopHint, s.bTopMost != 0);
     InitialiseControls(*d_->content, c, s);
+    // The panel's colour also around the scaled panel, where the window's shape differs from the panel's.
+    setPalette(d_->content->palette());
+    setAutoFillBackground(true);
+    const QSize design = d_->layout.DesignSize();
+    setMinimumSize(ScaledRect(QRect(QPoint(0, 0), design), kMinPanelScale).size());
+    // Opens fitted to the screen's free area, less room for the window's frame and title.
+    const QSize available = screen() != nullptr ? screen()->availableGeometry().size() : design;
+    resize(FittedWindowSize(design, available, kFrameAllowance));
+    FitContent();
     d_->ShowIdleActivity();
     c.pcClock->SetText(PcClockText(QDateTime::currentDateTime()));
 
@@ -292,6 +317,23 @@ void CCPL_QAV508Dlg::closeEvent(QCloseEvent* event) {
     }
     event->ignore();
     emit exitRequested();
+}
+
+void CCPL_QAV508Dlg::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FitContent();
+}
+
+void CCPL_QAV508Dlg::FitContent() {
+    PanelLayout& layout = d_->layout;
+    const double scale = FitScale(layout.DesignSize(), size());
+    if (scale != layout.Scale() || !d_->fitted) {
+        layout.SetScale(scale);
+        d_->fitted = true;
+    }
+    QWidget* content = d_->content;
+    content->move(std::max(0, (width() - content->width()) / 2),
+                  std::max(0, (height() - content->height()) / 2));
 }
 
 void CCPL_QAV508Dlg::keyPressEvent(QKeyEvent* event) {

@@ -56,8 +56,12 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Scales the panel to the window, aspect kept, and centres it.
+    void FitContent();
+
     struct Impl;
     std::unique_ptr<Impl> d_;
 };

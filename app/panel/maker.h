@@ -1,11 +1,18 @@
-// Who makes the product: the About box names the maker and links to its site.
+// Who makes the product: the About box names the maker and links to its site, and the window caption ends
+// with the site. Both come from the build configuration (the CMake cache variables QAV_MAKER_NAME and
+// QAV_MAKER_SITE); where none is given they are empty and left out.
 #pragma once
+
+#include <QString>
 
 namespace qav::panel {
 
-// Placeholders until the maker's own name and address are supplied; the About box and the window caption take
-// them from here only. The site is written as the operator sees it, without a scheme.
-inline constexpr const char* kMakerName = "Разработчик панели управления КАВ-510";
-inline constexpr const char* kMakerSite = "www.qav510.example";
+struct Maker {
+    QString name;
+    QString site;  // as the operator sees it, without a scheme: "www.example.com"
+};
+
+// The maker this program was built for.
+Maker BuiltMaker();
 
 }  // namespace qav::panel

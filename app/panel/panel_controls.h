@@ -101,6 +101,7 @@ struct PanelControls {
     CXLabel* linkStatus = nullptr;
     CXLabel* baud = nullptr;
     CXLabel* rate = nullptr;
+    CXLabel* replyShare = nullptr;  // share of good replies over the last seconds
     CXLabel* connectionTime = nullptr;
 
     // Bottom row

@@ -1,6 +1,7 @@
 #include "panel_display.h"
 
 #include <QComboBox>
+#include <QDateTime>
 
 #include "QAV508DLL.h"
 #include "c_icon_button.h"
@@ -19,6 +20,7 @@ namespace {
 constexpr controls::ColorRef kRed = 0x0000FF;
 constexpr controls::ColorRef kYellow = 0x00FFFF;
 constexpr int kModeUnavailable = 4;
+constexpr int kLinkLostAlarm = 38;
 
 // Status word bits that light the indicators.
 constexpr uint16_t kMotorRelayBit = 0x02;
@@ -214,9 +216,24 @@ void PanelDisplay::ShowRemoteControl(bool allowed) {
 }
 
 void PanelDisplay::ResetPanel(monitor::MeasureArray& measures) {
+    ResetValues(measures, false);
+}
+
+void PanelDisplay::ShowLinkLost(monitor::MeasureArray& measures) {
+    ResetValues(measures, true);
+    InsertAlarmRow({kLinkLostAlarm, QStringLiteral("Нет"), QDateTime::currentDateTime()});
+}
+
+void PanelDisplay::ShowLinkRestored() {
+    RemoveAlarmRows(kLinkLostAlarm);
+}
+
+void PanelDisplay::ResetValues(monitor::MeasureArray& measures, bool unknown) {
     resets_.fetch_add(1);
     measures.ClearMeasures();
-    const QString amps = AmpsText(0);
+    // A lost link shows its values as not available: a zero would read as a true measurement.
+    const auto shown = [unknown](const QString& zero) { return unknown ? QStringLiteral("—") : zero; };
+    const QString amps = shown(AmpsText(0));
     for (CXLabel* label : {c_.phaseCurrent[0], c_.phaseCurrent[1], c_.phaseCurrent[2], c_.positiveCurrent,
                            c_.zeroCurrent, c_.startingCurrent, c_.overloadCurrent, c_.negativeCurrent}) {
         label->SetText(amps);
@@ -225,10 +242,10 @@ void PanelDisplay::ResetPanel(monitor::MeasureArray& measures) {
                                 c_.positiveCurrentBar, c_.zeroCurrentBar, c_.negativeCurrentBar}) {
         bar->SetPos(0);
     }
-    c_.unbalance->SetText(QStringLiteral("0 %"));
-    c_.cycles->SetText(QStringLiteral("0"));
-    c_.startTime->SetText(SecondsText(0));
-    const QString volts = VoltsText(0);
+    c_.unbalance->SetText(shown(QStringLiteral("0 %")));
+    c_.cycles->SetText(shown(QStringLiteral("0")));
+    c_.startTime->SetText(shown(SecondsText(0)));
+    const QString volts = shown(VoltsText(0));
     for (CXLabel* label :
          {c_.phaseVoltage[0], c_.phaseVoltage[1], c_.phaseVoltage[2], c_.lineVoltage[0], c_.lineVoltage[1],
           c_.lineVoltage[2], c_.positiveVoltage, c_.negativeVoltage, c_.zeroVoltage}) {
@@ -239,22 +256,26 @@ void PanelDisplay::ResetPanel(monitor::MeasureArray& measures) {
           c_.lineVoltageBar[1], c_.lineVoltageBar[2], c_.negativeVoltageBar}) {
         bar->SetPos(0);
     }
-    c_.sensor1->SetText(QStringLiteral("0 *C"));
-    c_.sensor2->SetText(QStringLiteral("0 *C"));
-    c_.currentInput->SetText(TenthsText(0, QStringLiteral("мА")));
-    c_.voltageInput->SetText(TenthsText(0, QStringLiteral("В")));
-    c_.frequency->SetText(TenthsText(0, QStringLiteral("Гц")));
-    c_.beforeOverloadTrip->SetText(QStringLiteral("Нет"));
-    c_.afterOverloadTrip->SetText(QStringLiteral("Нет"));
-    c_.untilReclose->SetText(QStringLiteral("Откл."));
+    c_.sensor1->SetText(shown(QStringLiteral("0 *C")));
+    c_.sensor2->SetText(shown(QStringLiteral("0 *C")));
+    c_.currentInput->SetText(shown(TenthsText(0, QStringLiteral("мА"))));
+    c_.voltageInput->SetText(shown(TenthsText(0, QStringLiteral("В"))));
+    c_.frequency->SetText(shown(TenthsText(0, QStringLiteral("Гц"))));
+    c_.beforeOverloadTrip->SetText(shown(QStringLiteral("Нет")));
+    c_.afterOverloadTrip->SetText(shown(QStringLiteral("Нет")));
+    c_.untilReclose->SetText(shown(QStringLiteral("Откл.")));
     c_.untilRecloseBar->SetPos(0);
     c_.untilRecloseBar->SetRange(0, 900);
-    c_.insulation->SetText(TenthsText(0, QStringLiteral("МОм")));
-    c_.heating->SetText(Number(c_.heatingChart->AddValue(0)) + QLatin1Char('%'));
-    for (CXLabel* label : c_.powerValue) {
-        label->SetText(QStringLiteral("0"));
+    c_.insulation->SetText(shown(TenthsText(0, QStringLiteral("МОм"))));
+    if (unknown) {
+        c_.heating->SetText(shown({}));
+    } else {
+        c_.heating->SetText(Number(c_.heatingChart->AddValue(0)) + QLatin1Char('%'));
     }
-    c_.relayClock->SetText(QStringLiteral("00 : 00 : 00\r\n00.00.0000"));
+    for (CXLabel* label : c_.powerValue) {
+        label->SetText(shown(QStringLiteral("0")));
+    }
+    c_.relayClock->SetText(shown(QStringLiteral("00 : 00 : 00\r\n00.00.0000")));
     for (CXLed* led : {c_.rmkup, c_.motorRelay, c_.functionalRelay, c_.alarmBanner, c_.autoReclose,
                        c_.remoteControl, c_.externalInput}) {
         led->SetState(0);

@@ -25,6 +25,10 @@ public:
 
     // User-interface thread: every value back to its disconnected default, the snapshot cleared.
     void ResetPanel(monitor::MeasureArray& measures);
+    // User-interface thread, when the link is declared lost: every value shown as not available ("—"), the
+    // snapshot cleared, and the alarm row of the lost link listed until ShowLinkRestored.
+    void ShowLinkLost(monitor::MeasureArray& measures);
+    void ShowLinkRestored();
 
     void ShowCurrents(const monitor::CurrentValues& values) override;
     void ShowVoltages(const monitor::VoltageValues& values) override;
@@ -48,6 +52,7 @@ public:
     void ShowRemoteControl(bool allowed) override;
 
 private:
+    void ResetValues(monitor::MeasureArray& measures, bool unknown);
     // Shows or hides a widget on the user-interface thread, only when that changes something.
     void SetVisible(QWidget* widget, bool visible);
     // Runs `f` on the user-interface thread unless the panel is reset first: what the poller asked for just

@@ -29,6 +29,9 @@ struct PanelElement {
     const char* text;  // UTF-8 caption or initial text; null for controls without one
 };
 
+// The label of the share of good replies, a control of this panel's own.
+inline constexpr int kReplyShareId = 2001;
+
 // The panel's size in dialog units.
 inline constexpr QSize kPanelDesignUnits{679, 430};
 

@@ -2,8 +2,10 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <cmath>
 #include <vector>
 
 #include "c_icon_button.h"
@@ -12,6 +14,7 @@
 #include "cx_list_ctrl.h"
 #include "cx_progress_ctrl.h"
 #include "heating_chart.h"
+#include "panel_fit.h"
 #include "panel_geometry.h"
 #include "panel_texts.h"
 
@@ -96,8 +99,10 @@ void PanelLayout::Create() {
             }
         }
         QWidget* widget = NewWidget(e, parent);
-        const QRect pixels = MapDialogRect(e.rect, base_);
-        widget->setGeometry(pixels.translated(-MapDialogRect(parentUnits, base_).topLeft()));
+        const QRect pixels =
+            MapDialogRect(e.rect, base_).translated(-MapDialogRect(parentUnits, base_).topLeft());
+        widget->setGeometry(pixels);
+        placed_.push_back({widget, pixels});
         if (e.kind == ElementKind::Group || e.kind == ElementKind::Frame) {
             containers.push_back({e.rect, widget});
         }
@@ -105,6 +110,48 @@ void PanelLayout::Create() {
             byId_.insert(e.id, widget);
         }
     }
+}
+
+void PanelLayout::TakeDesignLooks() {
+    designFonts_.insert(&content_, content_.font());
+    for (const Placed& p : placed_) {
+        designFonts_.insert(p.widget, p.widget->font());
+    }
+    QHeaderView* header = controls_.alarmList->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+        designColumns_.push_back(header->sectionSize(column));
+    }
+}
+
+void PanelLayout::SetScale(double scale) {
+    if (designFonts_.isEmpty()) {
+        TakeDesignLooks();
+    }
+    scale_ = scale;
+    content_.setFixedSize(ScaledRect(QRect(QPoint(0, 0), DesignSize()), scale).size());
+    for (auto it = designFonts_.cbegin(); it != designFonts_.cend(); ++it) {
+        QFont font = it.value();
+        if (font.pointSizeF() > 0) {
+            font.setPointSizeF(font.pointSizeF() * scale);
+        } else {
+            font.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize() * scale))));
+        }
+        it.key()->setFont(font);
+    }
+    for (const Placed& p : placed_) {
+        p.widget->setGeometry(ScaledRect(p.pixels, scale));
+        if (auto* led = qobject_cast<CXLed*>(p.widget)) {
+            led->SetImageScale(scale);
+        } else if (auto* button = qobject_cast<CIconButton*>(p.widget)) {
+            button->SetImageScale(scale);
+        }
+    }
+    CXListCtrl* list = controls_.alarmList;
+    for (std::size_t column = 0; column < designColumns_.size(); ++column) {
+        list->horizontalHeader()->resizeSection(
+            static_cast<int>(column), static_cast<int>(std::lround(designColumns_[column] * scale)));
+    }
+    list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 4);
 }
 
 void PanelLayout::Bind() {
@@ -178,6 +225,7 @@ void PanelLayout::Bind() {
     c.linkStatus = label(1112);
     c.baud = label(1111);
     c.rate = label(1131);
+    c.replyShare = label(kReplyShareId);
     c.connectionTime = label(1110);
 
     c.clockImage = led(1159);

@@ -2,8 +2,11 @@
 // than that scrolls it), and handed out by role.
 #pragma once
 
+#include <QFont>
 #include <QHash>
+#include <QRect>
 #include <QSize>
+#include <vector>
 
 #include "dialog_units.h"
 #include "panel_controls.h"
@@ -27,14 +30,29 @@ public:
     // The control numbered `id` in the layout, null for an unknown number.
     QWidget* Control(int id) const { return byId_.value(id); }
 
+    // Draws the panel at `scale` times its design size: positions, fonts, images and the alarm list's columns
+    // together. The fonts and columns in place at the first call count as the design ones.
+    void SetScale(double scale);
+    double Scale() const { return scale_; }
+
 private:
+    struct Placed {
+        QWidget* widget;
+        QRect pixels;  // at the design size, in its parent
+    };
+
     void Create();
     void Bind();
+    void TakeDesignLooks();
 
     QWidget& content_;
     DialogBase base_;
     QHash<int, QWidget*> byId_;
     PanelControls controls_;
+    std::vector<Placed> placed_;
+    QHash<QWidget*, QFont> designFonts_;
+    std::vector<int> designColumns_;
+    double scale_ = 1.0;
 };
 
 }  // namespace qav::panel

@@ -1,6 +1,7 @@
 #include "panel_texts.h"
 
-#include "maker.h"
+#include <algorithm>
+#include <cmath>
 
 namespace qav::panel {
 
@@ -140,23 +141,36 @@ QString RateText(float registersPerSecond) {
     return Fixed(registersPerSecond, 2) + QStringLiteral("пар./сек");
 }
 
+QString ReplyShareText(std::optional<double> goodShare) {
+    const QString share =
+        goodShare ? QStringLiteral("%1%").arg(std::lround(*goodShare)) : QStringLiteral("—");
+    return QStringLiteral("Ответов: ") + share;
+}
+
+QString LostLinkText(bool recovering, bool attempting, int64_t msToNextAttempt) {
+    const QString lost = QStringLiteral("Нет связи");
+    if (!recovering) {
+        return lost;
+    }
+    if (attempting) {
+        return lost + QStringLiteral(", подключение...");
+    }
+    const int64_t seconds = std::max<int64_t>(1, (msToNextAttempt + 999) / 1000);
+    return lost + QStringLiteral(", повтор через %1 с").arg(seconds);
+}
+
 QString BaudText(int32_t baudIndex) {
     return baudIndex == 1 ? QStringLiteral("19200 бит/сек") : QStringLiteral("9600 бит/сек");
 }
 
-QString PanelCaption(bool connected, int versionMajor, int versionMinor, int deviceAddress, int firmware) {
-    static const QString kBase = QStringLiteral("Панель Управления КАВ-510");
-    static const QString kSite = QString::fromUtf8(kMakerSite);
+QString PanelCaption(bool connected, int versionMajor, int versionMinor, int deviceAddress, int firmware,
+                     const QString& site) {
+    QString caption = QStringLiteral("Панель Управления КАВ-510 (%1.%2)").arg(versionMajor).arg(versionMinor);
     if (connected) {
-        return QStringLiteral("%1 (%2.%3) - Адрес [%4] - Версия микропрограммы [%5] - %6")
-            .arg(kBase)
-            .arg(versionMajor)
-            .arg(versionMinor)
-            .arg(deviceAddress)
-            .arg(firmware)
-            .arg(kSite);
+        caption +=
+            QStringLiteral(" - Адрес [%1] - Версия микропрограммы [%2]").arg(deviceAddress).arg(firmware);
     }
-    return QStringLiteral("%1 (%2.%3) - %4").arg(kBase).arg(versionMajor).arg(versionMinor).arg(kSite);
+    return site.isEmpty() ? caption : caption + QStringLiteral(" - ") + site;
 }
 
 QString AlarmTimeText(const QDateTime& listed) {

@@ -42,10 +42,16 @@ QString PcClockText(const QDateTime& now);
 // Time since connecting; wraps after a day.
 QString ConnectionClockText(int64_t seconds);
 QString RateText(float registersPerSecond);
+// The share of good replies: "Ответов: 80%", or "Ответов: —" while none was asked for.
+QString ReplyShareText(std::optional<double> goodShare);
+// The link status while the link is lost: when the next attempt to reopen it comes, or that one runs.
+QString LostLinkText(bool recovering, bool attempting, int64_t msToNextAttempt);
 QString BaudText(int32_t baudIndex);
 
-// Window caption of the main panel, with the relay's address and firmware while connected.
-QString PanelCaption(bool connected, int versionMajor, int versionMinor, int deviceAddress, int firmware);
+// Window caption of the main panel, with the relay's address and firmware while connected, ending with the
+// maker's site when there is one.
+QString PanelCaption(bool connected, int versionMajor, int versionMinor, int deviceAddress, int firmware,
+                     const QString& site);
 
 // Time and date columns of an alarm row.
 QString AlarmTimeText(const QDateTime& listed);

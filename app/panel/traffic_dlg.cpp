@@ -1,7 +1,10 @@
 #include "traffic_dlg.h"
 
+#include <QCheckBox>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -9,18 +12,43 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "atomic_file.h"
+
 namespace qav::panel {
 namespace {
 
 constexpr int kRefreshMs = 100;
 
+QString AskSavePath(QWidget* parent) {
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить обмен"), QString(),
+                                        QStringLiteral("Текст (*.txt);;Все файлы (*)"));
+}
+
+QPushButton* Button(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setAutoDefault(false);
+    return button;
+}
+
 }  // namespace
 
-CTrafficDlg::CTrafficDlg(std::size_t capacity, QWidget* parent)
-    : CQuietDialog(parent), log_(capacity), tap_(log_), view_(new QPlainTextEdit(this)) {
+CTrafficDlg::CTrafficDlg(std::size_t capacity, QWidget* parent, platform::Prompt* prompt,
+                         SavePathAsk askSavePath)
+    : CQuietDialog(parent),
+      log_(capacity),
+      tap_(log_),
+      prompt_(prompt),
+      askSavePath_(askSavePath ? std::move(askSavePath) : SavePathAsk(&AskSavePath)),
+      figures_(new QLabel(this)),
+      view_(new QPlainTextEdit(this)),
+      pause_(Button(QStringLiteral("Пауза"), this)),
+      errorsOnly_(new QCheckBox(QStringLiteral("Только ошибки"), this)),
+      save_(Button(QStringLiteral("Сохранить..."), this)),
+      clear_(Button(QStringLiteral("Очистить"), this)) {
     setWindowTitle(QStringLiteral("Обмен Modbus"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
 
+    figures_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     view_->setReadOnly(true);
     view_->setLineWrapMode(QPlainTextEdit::NoWrap);
     view_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -28,17 +56,24 @@ CTrafficDlg::CTrafficDlg(std::size_t capacity, QWidget* parent)
     view_->setMaximumBlockCount(static_cast<int>(log_.Capacity()) + 1);
     view_->setUndoRedoEnabled(false);
 
-    auto* clear = new QPushButton(QStringLiteral("Очистить"), this);
-    clear->setAutoDefault(false);
-    connect(clear, &QPushButton::clicked, this, &CTrafficDlg::Clear);
+    pause_->setCheckable(true);
+    connect(pause_, &QPushButton::toggled, this, [this](bool paused) {
+        pause_->setText(paused ? QStringLiteral("Продолжить") : QStringLiteral("Пауза"));
+    });
+    connect(save_, &QPushButton::clicked, this, &CTrafficDlg::Save);
+    connect(clear_, &QPushButton::clicked, this, &CTrafficDlg::Clear);
 
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(pause_);
+    buttons->addWidget(errorsOnly_);
     buttons->addStretch();
-    buttons->addWidget(clear);
+    buttons->addWidget(save_);
+    buttons->addWidget(clear_);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(figures_);
     layout->addWidget(view_);
     layout->addLayout(buttons);
-    resize(900, 420);
+    resize(1100, 480);
 
     // The view follows new lines while the operator has not scrolled up to read older ones, also when the
     // window is resized.
@@ -61,16 +96,40 @@ CTrafficDlg::~CTrafficDlg() {
 }
 
 void CTrafficDlg::Refresh() {
-    const TrafficLog::Batch batch = log_.Drain();
-    if (batch.entries.empty() && batch.dropped == 0) {
+    QAV_LinkStats stats{};
+    if (DLL_GetLinkStats(&stats, sizeof stats) == 0) {
+        figures_->setText(LinkStatsText(stats));
+    }
+    if (pause_->isChecked()) {
         return;
     }
-    QStringList lines;
-    if (batch.dropped > 0) {
-        lines << QStringLiteral("… пропущено записей: %1").arg(batch.dropped);
+    const TrafficLog::Batch batch = log_.Drain();
+    if (!batch.entries.empty() || batch.dropped > 0) {
+        Append(batch.entries, batch.dropped);
     }
-    for (const TrafficEntry& entry : batch.entries) {
-        lines << TrafficLine(entry);
+}
+
+void CTrafficDlg::Append(const std::vector<TrafficEntry>& entries, std::size_t dropped) {
+    QStringList lines;
+    if (dropped > 0) {
+        lines << QStringLiteral("… пропущено записей: %1").arg(dropped);
+    }
+    const bool errorsOnly = errorsOnly_->isChecked();
+    for (const TrafficEntry& entry : entries) {
+        if (!errorsOnly) {
+            lines << TrafficRow(entry);
+        } else if (!entry.received) {
+            lastSent_ = entry;
+        } else if (IsFailure(entry)) {
+            if (lastSent_) {
+                lines << TrafficRow(*lastSent_);
+                lastSent_.reset();
+            }
+            lines << TrafficRow(entry);
+        }
+    }
+    if (lines.isEmpty()) {
+        return;
     }
     QScrollBar* bar = view_->verticalScrollBar();
     const int position = bar->value();
@@ -86,8 +145,22 @@ void CTrafficDlg::Refresh() {
     }
 }
 
+void CTrafficDlg::Save() {
+    const QString path = askSavePath_(this);
+    if (path.isEmpty()) {
+        return;
+    }
+    const QByteArray text = (view_->toPlainText() + QLatin1Char('\n')).toUtf8();
+    if (!platform::WriteFileAtomically(path.toStdString(), std::string_view(text.constData(), text.size())) &&
+        prompt_ != nullptr) {
+        prompt_->Ask({QStringLiteral("Невозможно сохранить файл %1").arg(path), QStringLiteral("Ошибка"),
+                      platform::PromptIcon::Error, platform::PromptButtons::Ok, 0, false});
+    }
+}
+
 void CTrafficDlg::Clear() {
     log_.Drain();  // what was reported before the click goes too
+    lastSent_.reset();
     view_->clear();
 }
 

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+#include "QAV508DLL.h"
+
 namespace qav::panel {
 
 // One trace report: a request as sent, or the end of an attempt with the bytes received for it.
@@ -25,6 +27,20 @@ struct TrafficEntry {
 // ASCII frame (one that starts with ':' and holds only printable characters, CR and LF) also as its text.
 // A received entry ends with its result code and the text the operator knows for it.
 QString TrafficLine(const TrafficEntry& entry);
+
+// The frame of an entry decoded for a person, whatever its framing (RTU, ASCII or Modbus TCP): address,
+// function, first register and count or value, or the exception with its Russian name. Empty when the bytes
+// do not hold a frame.
+QString TrafficDecoded(const TrafficEntry& entry);
+// The line the traffic window shows: TrafficLine() with the decoded frame beside it.
+QString TrafficRow(const TrafficEntry& entry);
+// A failed attempt's report.
+inline bool IsFailure(const TrafficEntry& entry) {
+    return entry.received && entry.result <= 0;
+}
+
+// The link's quality figures as the traffic window shows them, a few lines.
+QString LinkStatsText(const QAV_LinkStats& stats);
 
 // The reports not yet shown. Appends never wait for the window: when it falls behind, the oldest reports
 // go, so memory stays bounded however fast the link is.

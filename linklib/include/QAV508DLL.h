@@ -112,6 +112,28 @@ typedef void (*QAV_TraceCallback)(void* context, int32_t direction, const uint8_
  * one atomic load per report. */
 QAV508DLL_API void DLL_SetTraceCallback(QAV_TraceCallback callback, void* context);
 
+/* Quality figures of the link since it was opened (each retry is an attempt of its own):
+ *   requests = goodReplies + timeouts + checksumErrors + the exceptions + otherFaults.
+ * Response times are those of the replies (good ones and exceptions) of the last minute, in microseconds;
+ * the median and the 95th percentile are within about 6 % of the exact ones. */
+struct QAV_LinkStats {
+    uint64_t requests;
+    uint64_t goodReplies;
+    uint64_t timeouts;        /* -102 */
+    uint64_t checksumErrors;  /* -104 */
+    uint64_t exceptions[256]; /* -103, by exception code */
+    uint64_t otherFaults;     /* every other result */
+    uint32_t responses;       /* replies timed in the last minute */
+    uint32_t responseMinUs;
+    uint32_t responseMedianUs;
+    uint32_t response95Us;
+    uint32_t responseMaxUs;
+};
+
+/* Copies the figures into *stats; `size` is sizeof(struct QAV_LinkStats). Any thread, any time; opening a
+ * link starts them afresh. 0; -1 null or too small. */
+QAV508DLL_API int32_t DLL_GetLinkStats(struct QAV_LinkStats* stats, int32_t size);
+
 /* One measured quantity: raw value / nDivisor is the value in szUnit. Texts are constant UTF-16. */
 struct _tagSTRUCT_MEASURE_INFO {
     uint32_t nDivisor;

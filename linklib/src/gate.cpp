@@ -1,11 +1,13 @@
 #include "gate.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "QAV508DLL.h"
 #include "link_state.h"
+#include "stats.h"
 
 namespace qav::link {
 namespace {
@@ -60,6 +62,7 @@ void BindLink(const Transport& transport) {
     g.readers = kGateSize;
     g.writers = kGateSize;
     g.bus = 1;
+    stats::Reset();
     g.changed.notify_all();
 }
 
@@ -119,7 +122,9 @@ int32_t Transact(const Request& request, Destination destination, int32_t retrie
         lock.unlock();
 
         State().deviceError.store(0);
+        const auto started = std::chrono::steady_clock::now();
         result = isRead ? transport.read(request, destination) : transport.write(request);
+        stats::Count(result, State().deviceError.load(), std::chrono::steady_clock::now() - started);
 
         lock.lock();
         g.attemptRunning = false;

@@ -17,6 +17,7 @@
 #include "recording_views.h"
 #include "scripted_prompt.h"
 #include "sim_process.h"
+#include "temp_dir.h"
 
 namespace qav::monitor {
 namespace {
@@ -169,6 +170,101 @@ INSTANTIATE_TEST_SUITE_P(Transports, EndToEnd,
                              }
                              return "";
                          });
+
+// A lost link reopened in the background, as the panel's watchdog asks for it: every case ends with fresh
+// values read, and no message is shown while it retries.
+bool Reading(const Monitor& m, int32_t volts) {
+    return m.state.link.linkActivity.load() == 1 && m.measures.GetMeasure(15) == volts;
+}
+
+TEST(Recovery, PausesDoubleUpToHalfAMinute) {
+    std::vector<int> pauses;
+    for (int failures = 0; failures < 8; ++failures) {
+        pauses.push_back(BackOffSeconds(failures));
+    }
+    EXPECT_EQ(pauses, (std::vector<int>{1, 2, 4, 8, 16, 30, 30, 30}));
+    EXPECT_EQ(BackOffSeconds(1000), 30);
+}
+
+TEST(Recovery, ReconnectsAfterTheRelayClosedTheConnection) {
+    SimProcess sim;
+    Monitor m(TcpSettings(sim));
+    ASSERT_EQ(sim.Command("set 45 231").rfind("ok", 0), 0u);
+    m.manager.Press();
+    ASSERT_TRUE(Eventually([&] { return Reading(m, 231); }));
+
+    ASSERT_EQ(sim.Command("close").rfind("ok", 0), 0u);
+    EXPECT_TRUE(Eventually([&] { return m.state.link.linkActivity.load() == 0; }));
+    m.manager.LinkLost();
+    EXPECT_TRUE(m.state.recovery.running.load());
+    ASSERT_EQ(sim.Command("set 45 232").rfind("ok", 0), 0u);
+    EXPECT_TRUE(Eventually([&] { return Reading(m, 232); }, 20s));
+    EXPECT_TRUE(Eventually([&] { return !m.state.recovery.running.load(); }));
+    EXPECT_TRUE(m.state.connected.load());
+    EXPECT_TRUE(m.prompt.Calls().empty());
+}
+
+TEST(Recovery, RetriesASilentRelayWithGrowingPausesUntilItAnswers) {
+    SimProcess sim;
+    Monitor m(TcpSettings(sim));
+    ASSERT_EQ(sim.Command("set 45 231").rfind("ok", 0), 0u);
+    m.manager.Press();
+    ASSERT_TRUE(Eventually([&] { return Reading(m, 231); }));
+
+    ASSERT_EQ(sim.Command("silence 5").rfind("ok", 0), 0u);
+    EXPECT_TRUE(Eventually([&] { return m.state.link.linkActivity.load() == 0; }));
+    m.manager.LinkLost();
+    // The first attempt comes a second after the loss and fails against the silent relay; the next one waits
+    // two seconds.
+    EXPECT_TRUE(Eventually([&] { return m.state.recovery.attempting.load(); }, 3s));
+    EXPECT_TRUE(Eventually([&] { return !m.state.recovery.attempting.load(); }));
+    if (m.state.recovery.running.load()) {
+        EXPECT_GT(m.state.recovery.nextAttemptMs.load() - SteadyNowMs(), 1000);
+    }
+    ASSERT_EQ(sim.Command("set 45 233").rfind("ok", 0), 0u);
+    EXPECT_TRUE(Eventually([&] { return Reading(m, 233); }, 30s));
+    EXPECT_TRUE(m.prompt.Calls().empty());
+}
+
+TEST(Recovery, DisconnectingDuringThePauseStopsIt) {
+    SimProcess sim;
+    Monitor m(TcpSettings(sim));
+    m.manager.Press();
+    ASSERT_TRUE(Eventually([&] { return m.state.link.linkActivity.load() == 1; }));
+    ASSERT_EQ(sim.Command("close").rfind("ok", 0), 0u);
+    m.manager.LinkLost();
+    m.manager.Press();
+    EXPECT_FALSE(m.state.connected.load());
+    EXPECT_FALSE(m.state.recovery.running.load());
+    std::this_thread::sleep_for(2500ms);  // past the first attempt that must not come
+    EXPECT_EQ(TCP_IsOpen(), 0);
+    EXPECT_FALSE(m.poller.IsRunning());
+    EXPECT_TRUE(m.prompt.Calls().empty());
+}
+
+TEST(Recovery, ReopensASerialPortThatCameBack) {
+    qav::test::TempDir dir;
+    const std::string path = (dir.Path() / "relay").string();
+    auto sim = std::make_unique<SimProcess>(std::vector<std::string>{"--rtu", path});
+    ConnectionSettings s;
+    s.port = QString::fromStdString(path);
+    s.baudIndex = 1;
+    s.timeoutMs = 300;
+    s.retries = 1;
+    Monitor m(s);
+    ASSERT_EQ(sim->Command("set 45 231").rfind("ok", 0), 0u);
+    m.manager.Press();
+    ASSERT_TRUE(Eventually([&] { return Reading(m, 231); }));
+
+    sim.reset();  // the port goes away with the simulator
+    EXPECT_TRUE(Eventually([&] { return m.state.link.linkActivity.load() == 0; }));
+    m.manager.LinkLost();
+    std::this_thread::sleep_for(2s);  // an attempt or two fail while the port is missing
+    sim = std::make_unique<SimProcess>(std::vector<std::string>{"--rtu", path});
+    ASSERT_EQ(sim->Command("set 45 234").rfind("ok", 0), 0u);
+    EXPECT_TRUE(Eventually([&] { return Reading(m, 234); }, 30s));
+    EXPECT_TRUE(m.prompt.Calls().empty());
+}
 
 TEST(Identification, ByIdentityAndFirmware) {
     struct Case {

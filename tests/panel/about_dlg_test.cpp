@@ -12,7 +12,6 @@
 #include "cx_label.h"
 #include "cx_led.h"
 #include "help_file.h"
-#include "maker.h"
 #include "scripted_prompt.h"
 #include "temp_dir.h"
 #include "widget_check.h"
@@ -49,7 +48,8 @@ public slots:
 
 TEST(AboutDlg, Texts) {
     test::ScriptedPrompt prompt;
-    CAboutDlg about(settings::DefaultSettings(), prompt);
+    const Maker maker{QStringLiteral("ООО «Релейные системы»"), QStringLiteral("www.relay-maker.ru")};
+    CAboutDlg about(settings::DefaultSettings(), prompt, nullptr, maker);
     EXPECT_EQ(about.windowTitle(), QStringLiteral("О Программе CPL_QAV510"));
     const QStringList texts = LabelTexts(about);
     EXPECT_TRUE(
@@ -57,15 +57,27 @@ TEST(AboutDlg, Texts) {
     EXPECT_TRUE(texts.contains(QStringLiteral("Версия программы %1.%2")
                                    .arg(QAV_PROJECT_VERSION_MAJOR)
                                    .arg(QAV_PROJECT_VERSION_MINOR)));
-    EXPECT_EQ(texts.filter(QStringLiteral("<a href=\"http://%1\">%1</a>").arg(QString::fromUtf8(kMakerSite)))
-                  .size(),
-              1);
+    EXPECT_TRUE(texts.contains(maker.name));
+    EXPECT_EQ(
+        texts.filter(QStringLiteral("<a href=\"http://www.relay-maker.ru\">www.relay-maker.ru</a>")).size(),
+        1);
     const auto* title = about.findChild<controls::CXLabel*>();
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->Text(), QStringLiteral("Панель управления КАВ-510"));
     EXPECT_TRUE(title->font().bold());
     EXPECT_EQ(title->font().pointSize(), 12);
     EXPECT_EQ(about.findChildren<QPushButton*>().size(), 3);
+}
+
+// Without a maker in the build configuration the box leaves the maker out instead of a placeholder.
+TEST(AboutDlg, NoMakerNoMakerLines) {
+    test::ScriptedPrompt prompt;
+    CAboutDlg about(settings::DefaultSettings(), prompt, nullptr, Maker{});
+    const QStringList texts = LabelTexts(about);
+    EXPECT_TRUE(texts.filter(QStringLiteral("href")).isEmpty());
+    EXPECT_TRUE(texts.filter(QStringLiteral("example")).isEmpty());
+    EXPECT_TRUE(
+        texts.contains(QStringLiteral("Версия прошивки с %1 по %2").arg(dll_nVerMinor).arg(dll_nVerMajor)));
 }
 
 // The picture and the two globes, steadily lit.
@@ -129,6 +141,7 @@ TEST(AboutDlg, SystemInformationAndOk) {
 TEST(AboutDlg, Help) {
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+    qputenv("BROWSER", "recorder");  // the desktop counts as having a browser: the guide goes to the recorder
     test::ScriptedPrompt prompt;
     CAboutDlg about(settings::DefaultSettings(), prompt);
     about.show();
@@ -144,6 +157,7 @@ TEST(AboutDlg, Help) {
     QTest::keyClick(&about, Qt::Key_F1);
     std::filesystem::remove(guide);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    qunsetenv("BROWSER");
 
     const QUrl expected = QUrl::fromLocalFile(QString::fromStdString(guide.string()));
     EXPECT_EQ(recorder.urls, QList<QUrl>({expected, expected}));

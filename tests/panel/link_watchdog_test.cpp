@@ -8,27 +8,33 @@
 namespace qav::panel {
 namespace {
 
-TEST(LinkWatchdog, SixthSilentTickResetsAndEverySilentTickAfter) {
+TEST(LinkWatchdog, SixthSilentTickDeclaresTheLossOnceAndAGoodReadEndsIt) {
     monitor::ConnectionState state;
     state.watchdog = 5;
     state.link.linkActivity = 1;
     WatchdogVerdict v = LinkWatchdogTick(state);
-    EXPECT_FALSE(v.resetPanel);
+    EXPECT_FALSE(v.linkLost);
+    EXPECT_FALSE(v.linkRestored);
     EXPECT_EQ(v.activity, ActivityImage::Exchange);
     EXPECT_FALSE(LinkWatchdogTick(state).activity);  // unchanged image is not set again
 
     state.link.linkActivity = 0;
-    std::vector<bool> resets;
+    std::vector<bool> losses;
     for (int tick = 1; tick <= 7; ++tick) {
         v = LinkWatchdogTick(state);
-        resets.push_back(v.resetPanel);
+        losses.push_back(v.linkLost);
+        EXPECT_FALSE(v.linkRestored);
         EXPECT_EQ(v.activity.has_value(), tick == 1);
     }
-    EXPECT_EQ(resets, (std::vector<bool>{false, false, false, false, false, true, true}));
+    EXPECT_EQ(losses, (std::vector<bool>{false, false, false, false, false, true, false}));
+    EXPECT_TRUE(state.lost.load());
 
     state.link.linkActivity = 1;
     v = LinkWatchdogTick(state);
-    EXPECT_FALSE(v.resetPanel);
+    EXPECT_FALSE(v.linkLost);
+    EXPECT_TRUE(v.linkRestored);
+    EXPECT_FALSE(state.lost.load());
+    EXPECT_FALSE(LinkWatchdogTick(state).linkRestored);
     EXPECT_EQ(state.watchdog.load(), 5);
     EXPECT_EQ(v.activity, ActivityImage::Exchange);
 }

@@ -10,6 +10,7 @@
 
 #include "c_icon_button.h"
 #include "cx_label.h"
+#include "cx_led.h"
 #include "cx_list_ctrl.h"
 #include "main_panel_dlg.h"
 #include "scripted_prompt.h"
@@ -50,6 +51,7 @@ protected:
     }
 
     const PanelControls& C() const { return panel->Controls(); }
+    void ExpectLostThenRecovered(const std::function<void()>& loseLink);
     void Connect() {
         C().connect->click();
         ASSERT_TRUE(panel->IsConnected())
@@ -136,15 +138,108 @@ TEST_F(MainPanelTest, AlarmRowsAndTheirReset) {
     EXPECT_TRUE(prompt.Calls().empty());
 }
 
-TEST_F(MainPanelTest, SilentLinkResetsThePanelAfterTheWatchdog) {
+// The panel scales to its window with its aspect kept: at the size of a small screen and of a large one every
+// control lies inside the window, and the values grow with the window.
+TEST_F(MainPanelTest, ScalesToItsWindow) {
+    const auto allInside = [&](QSize size) {
+        panel->resize(size);
+        QCoreApplication::processEvents();
+        bool inside = true;
+        for (const QWidget* w : panel->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(panel.get()) || w->parentWidget() == nullptr || w->isWindow()) {
+                continue;
+            }
+            const QRect r(w->mapTo(panel.get(), QPoint(0, 0)), w->size());
+            if (!panel->rect().contains(r)) {
+                ADD_FAILURE() << w->metaObject()->className() << " outside at " << size.width() << "x"
+                              << size.height();
+                inside = false;
+            }
+        }
+        return inside;
+    };
+    EXPECT_TRUE(allInside(QSize(1008, 690)));
+    const qreal small = C().phaseVoltage[0]->font().pointSizeF();
+    const int smallButton = C().exit->height();
+    EXPECT_TRUE(allInside(QSize(2544, 1380)));
+    EXPECT_GT(C().phaseVoltage[0]->font().pointSizeF(), 2 * small);
+    EXPECT_GT(C().exit->height(), 2 * smallButton);
+    EXPECT_TRUE(allInside(QSize(800, 560)));
+}
+
+// The simulator's auto-reclose and external input reach their indicators and the time-to-reclose display.
+TEST_F(MainPanelTest, AutoRecloseAndExternalInputIndicators) {
+    sim.Command("set 196 30");
+    sim.Command("start");
+    Connect();
+    sim.Command("input on");
+    EXPECT_TRUE(WaitFor([&] { return C().externalInput->State() == 1; }));
+    sim.Command("trip 0 520");
+    EXPECT_TRUE(WaitFor([&] { return C().autoReclose->State() == 1; }));
+    EXPECT_TRUE(WaitFor([&] {
+        const QString text = C().untilReclose->Text();
+        return text.endsWith(U(" сек")) && text.section(QLatin1Char(' '), 0, 0).toInt() > 20;
+    }));
+    sim.Command("reset");
+    sim.Command("input off");
+    EXPECT_TRUE(WaitFor([&] { return C().autoReclose->State() == 0 && C().externalInput->State() == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return C().untilReclose->Text() == U("Нет"); }));
+}
+
+// The link lost: values not available instead of zeros, the lost link's alarm row, the state and the stopped
+// connection clock; then the link comes back by itself and the panel fills again.
+void MainPanelTest::ExpectLostThenRecovered(const std::function<void()>& loseLink) {
     sim.Command("set 45 231");
     Connect();
     ASSERT_TRUE(WaitFor([&] { return C().phaseVoltage[0]->Text() == U("231 В"); }));
-    sim.Command("drop 1");
-    EXPECT_TRUE(WaitFor([&] { return C().phaseVoltage[0]->Text() == U("0 В"); }, 12000));
-    EXPECT_TRUE(panel->IsConnected());  // the panel only shows the loss; it keeps trying
-    sim.Command("drop 0");
-    EXPECT_TRUE(WaitFor([&] { return C().phaseVoltage[0]->Text() == U("231 В"); }));
+    loseLink();
+    ASSERT_TRUE(WaitFor([&] { return C().linkStatus->Text().startsWith(U("Нет связи")); }, 15000));
+    EXPECT_EQ(C().phaseVoltage[0]->Text(), U("—"));
+    EXPECT_EQ(C().frequency->Text(), U("—"));
+    EXPECT_EQ(C().relayClock->Text(), U("—"));
+    ASSERT_GE(C().alarmList->rowCount(), 1);
+    EXPECT_EQ(C().alarmList->ItemText(0, 0), U("Связь с устройством потеряна"));
+    const QString clock = C().connectionTime->Text();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return C().linkStatus->Text().contains(U("повтор через")) ||
+                   C().linkStatus->Text().contains(U("подключение"));
+        },
+        5000));
+    if (C().linkStatus->Text().startsWith(U("Нет связи"))) {
+        QTest::qWait(1100);
+        EXPECT_EQ(C().connectionTime->Text(), clock) << "the connection clock runs on while the link is lost";
+    }
+    EXPECT_TRUE(panel->IsConnected());
+
+    sim.Command("set 45 232");
+    EXPECT_TRUE(WaitFor([&] { return C().phaseVoltage[0]->Text() == U("232 В"); }, 30000));
+    EXPECT_TRUE(WaitFor([&] { return C().linkStatus->Text() == U("Подключен"); }, 3000));
+    EXPECT_EQ(C().alarmList->rowCount(), 0);
+    EXPECT_TRUE(WaitFor([&] { return C().connectionTime->Text() != clock; }, 3000));
+    EXPECT_TRUE(prompt.Calls().empty());
+}
+
+TEST_F(MainPanelTest, ClosedConnectionShowsTheLossAndReconnects) {
+    ExpectLostThenRecovered([&] { sim.Command("close"); });
+}
+
+TEST_F(MainPanelTest, SilentRelayShowsTheLossAndRecovers) {
+    ExpectLostThenRecovered([&] { sim.Command("silence 12"); });
+}
+
+TEST_F(MainPanelTest, DisconnectingWhileLostKeepsTheIdleDefaults) {
+    Connect();
+    sim.Command("close");
+    ASSERT_TRUE(WaitFor([&] { return C().linkStatus->Text().startsWith(U("Нет связи")); }, 15000));
+    C().connect->click();
+    EXPECT_FALSE(panel->IsConnected());
+    EXPECT_EQ(C().linkStatus->Text(), U("Отключен"));
+    EXPECT_EQ(C().phaseVoltage[0]->Text(), U("0 В"));
+    EXPECT_EQ(C().alarmList->rowCount(), 0);
+    QTest::qWait(2500);  // no attempt comes after the operator disconnected
+    EXPECT_EQ(C().linkStatus->Text(), U("Отключен"));
+    EXPECT_FALSE(panel->IsConnected());
 }
 
 TEST_F(MainPanelTest, RefusedConnectionSaysWhy) {

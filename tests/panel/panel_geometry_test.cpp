@@ -66,7 +66,7 @@ TEST(PanelGeometry, EveryControlNumberAppearsOnce) {
         EXPECT_EQ(hasText, needsText) << e.id << " " << (e.text ? e.text : "");
         EXPECT_TRUE(QRect(QPoint(0, 0), kPanelDesignUnits).contains(e.rect)) << e.id;
     }
-    EXPECT_EQ(ids.size(), 79);
+    EXPECT_EQ(ids.size(), 80);
 }
 
 // The panel as the window shows it, in the offscreen platform's dialog font.
@@ -179,6 +179,10 @@ TEST(PanelGeometry, TextsFitTheirPlaces) {
     EXPECT_LE(power->fontMetrics().horizontalAdvance("99999.9 кВАр/ч"), power->width());
     const CXLabel* rate = panel.layout->Controls().rate;
     EXPECT_LE(rate->fontMetrics().horizontalAdvance("9999.99пар./сек"), rate->width());
+    const CXLabel* status = panel.layout->Controls().linkStatus;
+    EXPECT_LE(status->fontMetrics().horizontalAdvance("Нет связи, повтор через 30 с"), status->width());
+    const CXLabel* share = panel.layout->Controls().replyShare;
+    EXPECT_LE(share->fontMetrics().horizontalAdvance("Ответов: 100%"), share->width());
     const CXLabel* baud = panel.layout->Controls().baud;
     EXPECT_LE(baud->fontMetrics().horizontalAdvance("19200 бит/сек"), baud->width());
 }

@@ -227,7 +227,7 @@ TEST(PanelLayout, ControlsSitInTheirGroups) {
         {"ДВИГАТЕЛЬ", {p.c->start, p.c->stop, p.c->motorPicture}},
         {"ВРЕМЯ КАВ", {p.c->relayClock}},
         {"СОСТОЯНИЕ СВЯЗИ С КАВ:",
-         {p.c->activity, p.c->linkStatus, p.c->baud, p.c->rate, p.c->connectionTime}},
+         {p.c->activity, p.c->linkStatus, p.c->baud, p.c->rate, p.c->replyShare, p.c->connectionTime}},
     };
     for (const auto& [title, members] : groups) {
         const QGroupBox* group = GroupTitled(p.content, title);
@@ -531,7 +531,7 @@ TEST(PanelLayout, ValueLabelsAreBoldWithLargerPhaseAndSequenceValues) {
                                   c.phaseVoltage[2], c.negativeVoltage, c.untilReclose};
     const QSet<CXLabel*> sequence = {c.negativeCurrent, c.positiveCurrent, c.zeroCurrent};
     const QList<CXLabel*> labels = p.content.findChildren<CXLabel*>();
-    EXPECT_EQ(labels.size(), 39);
+    EXPECT_EQ(labels.size(), 40);
     for (CXLabel* label : labels) {
         SCOPED_TRACE(label->Text().toStdString());
         EXPECT_TRUE(label->font().bold());

@@ -1,6 +1,8 @@
 // The panel's value texts, thresholds and selector entries.
 #include <gtest/gtest.h>
 
+#include "good_reply_share.h"
+#include "panel_fit.h"
 #include "panel_texts.h"
 
 namespace qav::panel {
@@ -16,6 +18,8 @@ TEST(PanelTexts, ValueFormats) {
     EXPECT_EQ(VoltsText(398), U("398 В"));
     EXPECT_EQ(TenthsText(500, U("Гц")), U("50.0 Гц"));
     EXPECT_EQ(RateText(20.0f), U("20.00пар./сек"));
+    EXPECT_EQ(ReplyShareText(std::nullopt), U("Ответов: —"));
+    EXPECT_EQ(ReplyShareText(79.6), U("Ответов: 80%"));
     EXPECT_EQ(BaudText(0), U("9600 бит/сек"));
     EXPECT_EQ(BaudText(1), U("19200 бит/сек"));
     EXPECT_EQ(BaudText(7), U("9600 бит/сек"));
@@ -98,12 +102,50 @@ TEST(PanelTexts, Clocks) {
 }
 
 TEST(PanelTexts, Caption) {
-    const QString connected = PanelCaption(true, 1, 0, 1, 12);
-    EXPECT_TRUE(connected.startsWith(
-        U("Панель Управления КАВ-510 (1.0) - Адрес [1] - Версия микропрограммы [12] - ")));
-    const QString idle = PanelCaption(false, 1, 0, 1, 12);
-    EXPECT_TRUE(idle.startsWith(U("Панель Управления КАВ-510 (1.0) - ")));
-    EXPECT_FALSE(idle.contains(U("Адрес")));
+    const QString site = U("www.relay-maker.ru");
+    EXPECT_EQ(
+        PanelCaption(true, 1, 0, 1, 12, site),
+        U("Панель Управления КАВ-510 (1.0) - Адрес [1] - Версия микропрограммы [12] - www.relay-maker.ru"));
+    EXPECT_EQ(PanelCaption(false, 1, 0, 1, 12, site),
+              U("Панель Управления КАВ-510 (1.0) - www.relay-maker.ru"));
+    // Without a maker's site the caption ends with what it knows.
+    EXPECT_EQ(PanelCaption(true, 1, 0, 1, 12, {}),
+              U("Панель Управления КАВ-510 (1.0) - Адрес [1] - Версия микропрограммы [12]"));
+    EXPECT_EQ(PanelCaption(false, 1, 0, 1, 12, {}), U("Панель Управления КАВ-510 (1.0)"));
+}
+
+TEST(LostLinkText, SaysWhenTheNextAttemptComes) {
+    EXPECT_EQ(LostLinkText(false, false, 0), U("Нет связи"));
+    EXPECT_EQ(LostLinkText(true, true, 0), U("Нет связи, подключение..."));
+    EXPECT_EQ(LostLinkText(true, false, 3200), U("Нет связи, повтор через 4 с"));
+    EXPECT_EQ(LostLinkText(true, false, -50), U("Нет связи, повтор через 1 с"));
+}
+
+TEST(GoodReplyShare, OverTheLastTenSeconds) {
+    GoodReplyShare share;
+    EXPECT_FALSE(share.Add(0, 0));  // nothing asked yet
+    EXPECT_DOUBLE_EQ(*share.Add(10, 10), 100.0);
+    EXPECT_DOUBLE_EQ(*share.Add(20, 18), 90.0);
+    for (uint64_t second = 3; second <= 12; ++second) {  // ten seconds with four good replies in five
+        share.Add(20 + (second - 2) * 10, 18 + (second - 2) * 8);
+    }
+    EXPECT_DOUBLE_EQ(*share.Add(130, 106), 80.0);
+    EXPECT_FALSE(share.Add(3, 3));  // a new connection: its counters start again
+    EXPECT_DOUBLE_EQ(*share.Add(13, 8), 50.0);
+    share.Clear();
+    EXPECT_FALSE(share.Add(5, 5));
+}
+
+TEST(PanelFit, OneScaleAspectKept) {
+    const QSize design(1188, 753);
+    EXPECT_DOUBLE_EQ(FitScale(design, design), 1.0);
+    EXPECT_DOUBLE_EQ(FitScale(design, QSize(2376, 2000)), 2.0);  // the narrower way decides
+    EXPECT_DOUBLE_EQ(FitScale(design, QSize(100, 100)), kMinPanelScale);
+    // A 1024 x 768 screen less its panel bar and the window frame.
+    EXPECT_EQ(FittedWindowSize(design, QSize(1024, 740), QSize(16, 48)), QSize(1008, 638));
+    EXPECT_EQ(FittedWindowSize(design, QSize(2560, 1400), QSize(16, 48)), design);  // never larger at start
+    EXPECT_EQ(ScaledRect(QRect(10, 10, 5, 5), 1.5), QRect(15, 15, 8, 8));  // edges rounded: 15 to 22.5
+    EXPECT_EQ(ScaledRect(QRect(15, 10, 5, 5), 1.5).left(), ScaledRect(QRect(10, 10, 5, 5), 1.5).right() + 1);
 }
 
 }  // namespace

@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <fstream>
 #include <string>
 
 #include "QAV508DLL.h"
+#include "scripted_prompt.h"
 #include "sim_process.h"
+#include "temp_dir.h"
 #include "widget_check.h"
 
 namespace qav::panel {
@@ -27,12 +32,15 @@ void AppendNumbered(CTrafficDlg& dlg, int32_t from, int32_t to) {
     }
 }
 
-TEST(TrafficDlg, CaptionAndButton) {
+TEST(TrafficDlg, CaptionAndControls) {
     CTrafficDlg dlg;
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Обмен Modbus"));
-    const auto buttons = dlg.findChildren<QPushButton*>();
-    ASSERT_EQ(buttons.size(), 1);
-    EXPECT_EQ(buttons[0]->text(), QStringLiteral("Очистить"));
+    QStringList texts;
+    for (const QPushButton* button : dlg.findChildren<QPushButton*>()) {
+        texts << button->text();
+    }
+    EXPECT_EQ(texts, (QStringList{"Пауза", "Сохранить...", "Очистить"}));
+    EXPECT_EQ(dlg.ErrorsOnly()->text(), QStringLiteral("Только ошибки"));
 }
 
 // The window traces the link by itself and shows the reports within its timer's period.
@@ -50,14 +58,72 @@ TEST(TrafficDlg, ShowsTheTransactionsWithTheSimulator) {
     const QStringList lines = Lines(dlg);
     ASSERT_EQ(lines.size(), 4);
     EXPECT_TRUE(lines[0].contains(QStringLiteral(" → ")));
-    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" 00 06 01 03 00 00 00 02"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(
+        QStringLiteral(" 00 06 01 03 00 00 00 02  ‖ адрес 1, чтение (03) с регистра 0, 2 рег.")))
+        << lines[0].toStdString();
     EXPECT_TRUE(lines[1].contains(QStringLiteral(" ← ")));
-    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" 00 07 01 03 04 00 1A 00 0F | 4 Успешно")))
+    EXPECT_TRUE(lines[1].endsWith(
+        QStringLiteral(" 00 07 01 03 04 00 1A 00 0F | 4 Успешно  ‖ адрес 1, чтение (03), 2 рег.")))
         << lines[1].toStdString();
-    EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" 00 06 01 06 00 97 02 77"))) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(
+        QStringLiteral(" 00 06 01 06 00 97 02 77  ‖ адрес 1, запись (06) регистра 151 = 631")))
+        << lines[2].toStdString();
     EXPECT_TRUE(
-        lines[3].endsWith(QStringLiteral(" 00 03 01 86 03 | -103 Прибор вернул ошибку 'ILLEGAL DATA VALUE'")))
+        lines[3].endsWith(QStringLiteral(" 00 03 01 86 03 | -103 Прибор вернул ошибку 'ILLEGAL DATA VALUE'  "
+                                         "‖ адрес 1, исключение 03: недопустимое значение данных")))
         << lines[3].toStdString();
+    EXPECT_TRUE(dlg.Figures()->text().startsWith(QStringLiteral("Запросов: 2   Ответов: 1 (50.0%)")))
+        << dlg.Figures()->text().toStdString();
+}
+
+// "Только ошибки" keeps the failed attempts with the request each answered; "Пауза" holds the lines back in
+// the log until it is released; "Сохранить..." writes what is shown.
+TEST(TrafficDlg, ErrorsOnlyPauseAndSave) {
+    test::TempDir dir;
+    const QString file = QString::fromStdString((dir.Path() / "traffic.txt").string());
+    CTrafficDlg dlg(100, nullptr, nullptr, [&](QWidget*) { return file; });
+    const auto sent = [](uint8_t n) {
+        return TrafficEntry{0, false, QByteArray(1, static_cast<char>(n)), 0, 0};
+    };
+    const auto got = [](int32_t result) { return TrafficEntry{0, true, {}, result, 0}; };
+
+    dlg.ErrorsOnly()->setChecked(true);
+    for (const TrafficEntry& e : {sent(1), got(4), sent(2), got(MB_ERR_TIMEOUT), sent(3), got(4)}) {
+        dlg.Log().Append(e);
+    }
+    dlg.Refresh();
+    QStringList lines = Lines(dlg);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("→ 02")));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("-102")));
+
+    dlg.ErrorsOnly()->setChecked(false);
+    dlg.PauseButton()->click();
+    EXPECT_EQ(dlg.PauseButton()->text(), QStringLiteral("Продолжить"));
+    dlg.Log().Append(got(7));
+    dlg.Refresh();
+    EXPECT_EQ(Lines(dlg).size(), 2);
+    dlg.PauseButton()->click();
+    dlg.Refresh();
+    lines = Lines(dlg);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("| 7 Успешно")));
+
+    dlg.SaveButton()->click();
+    std::ifstream in((dir.Path() / "traffic.txt").string());
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(QString::fromStdString(saved), lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+}
+
+TEST(TrafficDlg, AFailedSaveSaysSo) {
+    test::TempDir dir;
+    const QString file = QString::fromStdString((dir.Path() / "missing" / "traffic.txt").string());
+    test::ScriptedPrompt prompt;
+    CTrafficDlg dlg(100, nullptr, &prompt, [&](QWidget*) { return file; });
+    dlg.SaveButton()->click();
+    ASSERT_EQ(prompt.Calls().size(), 1u);
+    EXPECT_EQ(prompt.Calls()[0].text, QStringLiteral("Невозможно сохранить файл %1").arg(file));
+    EXPECT_EQ(prompt.Calls()[0].caption, QStringLiteral("Ошибка"));
 }
 
 // A window that fell behind shows the newest reports and how many were lost; later lines push the oldest out.
@@ -119,7 +185,7 @@ TEST(TrafficDlg, ClearEmptiesTheViewAndWhatWasPending) {
     dlg.Refresh();
     ASSERT_EQ(Lines(dlg).size(), 5);
     AppendNumbered(dlg, 5, 8);
-    QTest::mouseClick(dlg.findChild<QPushButton*>(), Qt::LeftButton);
+    QTest::mouseClick(dlg.ClearButton(), Qt::LeftButton);
     EXPECT_TRUE(Lines(dlg).isEmpty());
     dlg.Refresh();
     EXPECT_TRUE(Lines(dlg).isEmpty());

@@ -69,6 +69,63 @@ TEST(TrafficLine, Forms) {
     }
 }
 
+TEST(TrafficDecoded, EveryFraming) {
+    struct Case {
+        const char* name;
+        TrafficEntry entry;
+        const char* decoded;
+    };
+    const Case cases[] = {
+        {"RTU read",
+         {0, false, Bytes({0x01, 0x03, 0x00, 0x1E, 0x00, 0x06, 0xA5, 0xCE}), 0, 0},
+         "адрес 1, чтение (03) с регистра 30, 6 рег."},
+        {"RTU reply",
+         {0, true, Bytes({0x01, 0x03, 0x04, 0x00, 0x1A, 0x00, 0x0F, 0x5B, 0xF7}), 4, 0},
+         "адрес 1, чтение (03), 2 рег."},
+        {"TCP write",
+         {0, false, Bytes({0, 5, 0, 0, 0, 6, 7, 0x06, 0x03, 0x87, 0x00, 0x37}), 0, 0},
+         "адрес 7, запись (06) регистра 903 = 55"},
+        {"TCP exception",
+         {0, true, Bytes({0, 5, 0, 0, 0, 3, 1, 0x83, 0x02}), MB_ERR_EXCEPTION, 2},
+         "адрес 1, исключение 02: недопустимый адрес данных"},
+        {"RTU gateway exception",
+         {0, true, Bytes({0x01, 0x83, 0x0B, 0x00, 0x00}), MB_ERR_EXCEPTION, 11},
+         "адрес 1, исключение 11: устройство за шлюзом не отвечает"},
+        {"ASCII read",
+         {0, false, QByteArray(":010300000002FA\r\n"), 0, 0},
+         "адрес 1, чтение (03) с регистра 0, 2 рег."},
+        {"other function",
+         {0, true, Bytes({0x02, 0x10, 0x00, 0x00}), MB_ERR_FRAME, 0},
+         "адрес 2, функция 10"},
+        {"no frame", {0, true, Bytes({0x01, 0x03}), MB_ERR_TIMEOUT, 0}, ""},
+        {"nothing", {0, true, {}, MB_ERR_TIMEOUT, 0}, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TrafficDecoded(c.entry).toStdString(), c.decoded) << c.name;
+    }
+}
+
+TEST(LinkStatsText, AllFigures) {
+    QAV_LinkStats s{};
+    s.requests = 20;
+    s.goodReplies = 15;
+    s.timeouts = 1;
+    s.checksumErrors = 1;
+    s.exceptions[2] = 2;
+    s.exceptions[4] = 1;
+    s.otherFaults = 0;
+    s.responses = 18;
+    s.responseMinUs = 1200;
+    s.responseMedianUs = 2000;
+    s.response95Us = 4150;
+    s.responseMaxUs = 10300;
+    EXPECT_EQ(LinkStatsText(s).toStdString(),
+              "Запросов: 20   Ответов: 15 (75.0%)   Таймаутов: 1   Ошибок CRC/LRC: 1   Исключений: 3   "
+              "Прочих ошибок: 0\n"
+              "Исключения: 02 недопустимый адрес данных: 2; 04 отказ устройства: 1\n"
+              "Время ответа за минуту, мс: мин 1.2   медиана 2.0   95% 4.2   макс 10.3   (ответов: 18)");
+}
+
 TrafficEntry Numbered(int32_t n) {
     return {0, true, {}, n, 0};
 }

@@ -70,6 +70,15 @@ TEST(Controller, RaisesTripsAndClearsAlarms) {
     EXPECT_EQ(run("alarm 32"), "error: bad alarm bit '32'");
 }
 
+TEST(Controller, SwitchesTheExternalInput) {
+    Rig run;
+    EXPECT_EQ(run("input on"), "ok");
+    EXPECT_EQ(run.Value(900) & 0x100, 0x100);
+    EXPECT_EQ(run("input off"), "ok");
+    EXPECT_EQ(run.Value(900) & 0x100, 0);
+    EXPECT_EQ(run("input maybe"), "error: input state must be on or off");
+}
+
 TEST(Controller, ChangesThePlantAndTheFaults) {
     Rig run;
     EXPECT_EQ(run("supply 300"), "ok");

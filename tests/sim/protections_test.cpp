@@ -94,6 +94,7 @@ class ProtectionTrips : public testing::TestWithParam<Case> {};
 TEST_P(ProtectionTrips, AfterItsDelay) {
     const Case& c = GetParam();
     RelaySettings settings = MotorSettings50(c.parameters);
+    settings.parameters.emplace_back(197, 0);  // no auto-reclose: the alarm stands
     settings.clock = {2024, 5, 6, 7, 8, 0};
     Relay relay(settings);
     StartAndRun(relay);

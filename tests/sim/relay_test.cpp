@@ -315,5 +315,67 @@ TEST(Forcing, ReadOnlyRegistersHoldAForcedValueUntilReleased) {
     EXPECT_EQ(relay.Set(80, 0x61), ExceptionCode::kIllegalValue) << "the clock stays a clock";
 }
 
+// Auto-reclose after a trip of a running motor, as the parameters of group 12 configure it.
+TEST(AutoReclose, CountsDownInRegister57ThenResetsAndStartsAgain) {
+    struct Case {
+        const char* name;
+        uint8_t alarm;
+        std::vector<std::pair<uint16_t, int16_t>> parameters;
+        int delay;  // 0: no auto-reclose
+    };
+    const Case cases[] = {
+        {"overcurrent", 0, {{196, 4}}, 4},
+        {"minimum current: the larger delay", 5, {{195, 7}, {196, 4}}, 7},
+        {"forbidden by 197", 0, {{196, 4}, {197, 0}}, 0},
+        {"voltage alarm", 12, {{196, 4}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Relay relay(MotorSettings50(c.parameters));
+        StartAndRun(relay);
+        EXPECT_EQ(relay.Value(57), 999);
+        relay.RaiseAlarm(c.alarm, 100, true);
+        EXPECT_EQ(relay.Motor(), MotorState::kStopped);
+        if (c.delay == 0) {
+            EXPECT_EQ(relay.Value(900) & 0x08, 0);
+            Step(relay, 10s);
+            EXPECT_EQ(relay.Motor(), MotorState::kStopped);
+            continue;
+        }
+        EXPECT_EQ(relay.Value(900) & 0x08, 0x08);
+        EXPECT_EQ(relay.Value(57), c.delay);
+        Step(relay, 2s);
+        EXPECT_EQ(relay.Value(57), c.delay - 2);
+        Step(relay, std::chrono::seconds(c.delay - 2) + 100ms);
+        EXPECT_EQ(relay.Value(900) & 0x08, 0);
+        EXPECT_EQ(relay.Value(57), 999);
+        EXPECT_EQ(relay.Alarms(), 0u);
+        EXPECT_NE(relay.Motor(), MotorState::kStopped);
+    }
+}
+
+TEST(AutoReclose, StopOrResetCancelsIt) {
+    for (const bool reset : {false, true}) {
+        Relay relay(MotorSettings50());
+        StartAndRun(relay);
+        relay.RaiseAlarm(0, 100, true);
+        ASSERT_TRUE(relay.ReclosePending());
+        reset ? relay.ResetAlarms() : static_cast<void>(relay.Stop(CommandSource::kLocal));
+        EXPECT_FALSE(relay.ReclosePending());
+        EXPECT_EQ(relay.Value(900) & 0x08, 0);
+        Step(relay, 6s);
+        EXPECT_EQ(relay.Motor(), MotorState::kStopped);
+    }
+}
+
+TEST(ExternalInput, LightsStatusBit8) {
+    Relay relay(MotorSettings50());
+    EXPECT_EQ(relay.Value(900) & 0x100, 0);
+    relay.SetExternalInput(true);
+    EXPECT_EQ(relay.Value(900) & 0x100, 0x100);
+    relay.SetExternalInput(false);
+    EXPECT_EQ(relay.Value(900) & 0x100, 0);
+}
+
 }  // namespace
 }  // namespace qav::sim
