@@ -1,14 +1,12 @@
 // Exporting a full day (86,400 rows of 57 cells) beside libxlsxwriter writing the same cells on its own, in
 // one run: wall time, the growth of resident memory while each runs, and how often progress was reported.
 // Then the CSV export.
-#include <time.h>
 #include <xlsxwriter.h>
 
 #include <QElapsedTimer>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,26 +14,10 @@
 #include "db_export.h"
 #include "db_file.h"
 #include "full_day.h"
+#include "process_figures.h"
 #include "temp_dir.h"
 
 namespace {
-
-long ResidentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-        }
-    }
-    return -1;
-}
-
-double ThreadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 // Wall time, and the CPU time of the exporting thread (steadier while other work shares the machine).
 struct Run {
@@ -47,21 +29,21 @@ struct Run {
 // Times `work` and samples the resident memory meanwhile.
 template <typename Work>
 Run Measure(Work work) {
-    const long before = ResidentKb();
+    const long before = qav::bench::ResidentKb();
     std::atomic<bool> done{false};
     std::atomic<long> peak{before};
     std::thread sampler([&] {
         while (!done.load()) {
-            peak.store(std::max(peak.load(), ResidentKb()));
+            peak.store(std::max(peak.load(), qav::bench::ResidentKb()));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
     QElapsedTimer timer;
     timer.start();
-    const double cpu = ThreadCpuSeconds();
+    const double cpu = qav::bench::ThreadCpuSeconds();
     work();
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    const double cpuSeconds = ThreadCpuSeconds() - cpu;
+    const double cpuSeconds = qav::bench::ThreadCpuSeconds() - cpu;
     done.store(true);
     sampler.join();
     return {seconds, cpuSeconds, peak.load() - before};

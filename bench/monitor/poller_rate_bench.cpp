@@ -8,6 +8,7 @@
 #include "QAV508DLL.h"
 #include "counting_display.h"
 #include "poller.h"
+#include "rtu_simulator.h"
 #include "sim_process.h"
 
 namespace qav::monitor {
@@ -45,11 +46,7 @@ private:
 
 int Run() {
     qav::test::SimProcess sim({"--baud", "19200", "--param", "151=50"}, qav::test::SimProcess::Serial::kRtu);
-    DLL_SetIOProtocol(0);
-    DLL_SetIOTimeout(500);
-    const std::u16string path(sim.SerialPath().begin(), sim.SerialPath().end());
-    if (COM_Open(path.c_str()) != 0 || COM_Setup(1, 1, 0, 1) != 0) {
-        std::fprintf(stderr, "cannot open the simulator's port\n");
+    if (!bench::OpenRtuLink(sim)) {
         return 1;
     }
     MeteredSource source;

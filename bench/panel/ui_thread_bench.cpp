@@ -1,7 +1,6 @@
 // The panel's user-interface thread while connected to the relay simulator at the fastest poll the link
 // allows (loopback, no line pacing): its CPU time per second of wall time, the poll rate, and the program's
 // resident memory. Runs on the platform QT_QPA_PLATFORM names (offscreen when unset, xcb under Xvfb).
-#include <time.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -9,36 +8,15 @@
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "cx_label.h"
 #include "main_panel_dlg.h"
 #include "message_box_prompt.h"
+#include "process_figures.h"
 #include "shared_settings.h"
 #include "sim_process.h"
 #include "temp_dir.h"
-
-namespace {
-
-double ThreadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-long ResidentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-        }
-    }
-    return -1;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr) {
@@ -66,16 +44,16 @@ int main(int argc, char** argv) {
     QTest::qWait(2000);  // past the first passes and the start-up of the display
 
     constexpr int kSeconds = 10;
-    const double cpuBefore = ThreadCpuSeconds();
+    const double cpuBefore = qav::bench::ThreadCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     QTest::qWait(kSeconds * 1000);
-    const double cpu = ThreadCpuSeconds() - cpuBefore;
+    const double cpu = qav::bench::ThreadCpuSeconds() - cpuBefore;
     const double seconds = static_cast<double>(wall.elapsed()) / 1000.0;
 
     std::printf("platform %s: UI thread %.1f %% of one core while polling at %s; resident memory %ld kB\n",
                 qPrintable(QGuiApplication::platformName()), 100.0 * cpu / seconds,
-                qPrintable(panel.Controls().rate->Text()), ResidentKb());
+                qPrintable(panel.Controls().rate->Text()), qav::bench::ResidentKb());
     panel.Disconnect();
     panel.AllowClose();
     panel.close();

@@ -11,6 +11,7 @@
 #include "counting_display.h"
 #include "poller.h"
 #include "relay_parameters.h"
+#include "rtu_simulator.h"
 #include "sim_process.h"
 
 namespace qav::params {
@@ -77,11 +78,7 @@ void Report(const char* what, double seconds, int transactions, double limit, do
 
 int Run() {
     test::SimProcess sim({"--baud", "19200", "--param", "151=50"}, test::SimProcess::Serial::kRtu);
-    DLL_SetIOProtocol(0);
-    DLL_SetIOTimeout(500);
-    const std::u16string path(sim.SerialPath().begin(), sim.SerialPath().end());
-    if (COM_Open(path.c_str()) != 0 || COM_Setup(1, 1, 0, 1) != 0) {
-        std::fprintf(stderr, "cannot open the simulator's port\n");
+    if (!bench::OpenRtuLink(sim)) {
         return 1;
     }
     const RelayTarget target{1, 0};
