@@ -17,11 +17,6 @@ ShellCommands::ShellCommands(settings::SharedSettings& settings, platform::Promp
       window_(window),
       hooks_(std::move(hooks)) {}
 
-platform::PromptRequest ShellCommands::NotAvailableBox() {
-    return {QStringLiteral("Эта функция будет доступна в следующей версии программы."),
-            QStringLiteral("CPL_QAV510"), platform::PromptIcon::Information};
-}
-
 bool ShellCommands::PasswordAccepted(uint32_t passwordFlag) {
     return settings::CheckPassword(settings_.Snapshot(), passwordFlag, askPassword_);
 }
@@ -32,8 +27,6 @@ void ShellCommands::Guarded(uint32_t passwordFlag, const std::function<void()>& 
     }
     if (open) {
         open();
-    } else {
-        prompt_.Ask(NotAvailableBox());
     }
 }
 

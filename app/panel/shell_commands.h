@@ -49,8 +49,7 @@ public:
     // Opens the operator's guide; nothing is said when it is missing.
     void Help();
 
-    // What "База данных" and "Параметры КАВ" open once the password allows it; until one is set, an
-    // information box says the window is not there.
+    // What "База данных" and "Параметры КАВ" open once the password allows it.
     void SetDatabaseOpener(std::function<void()> open) { openDatabase_ = std::move(open); }
     void SetParametersOpener(std::function<void()> open) { openParameters_ = std::move(open); }
 
@@ -58,9 +57,6 @@ public:
     CAboutDlg* OpenAbout() const;
     // The settings dialog while it is open.
     settings::CSettingsDlg* OpenSettings() const;
-
-    // The box shown by a command whose window is not part of the program yet.
-    static platform::PromptRequest NotAvailableBox();
 
 signals:
     // The settings dialog has closed: the main window takes its settings again.

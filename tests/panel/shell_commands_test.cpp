@@ -1,5 +1,5 @@
-// The window commands: their password checks, the settings dialog and the About box reused, the box of
-// windows still to come, the journal report without a password.
+// The window commands: their password checks, the settings dialog and the About box reused, the journal
+// report without a password.
 #include "shell_commands.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +33,12 @@ struct Fixture {
                                return entry;
                            },
                            nullptr, Hooks()};
+    int windowsOpened = 0;
+
+    Fixture() {
+        commands.SetParametersOpener([this] { ++windowsOpened; });
+        commands.SetDatabaseOpener([this] { ++windowsOpened; });
+    }
 
     ShellHooks Hooks() {
         ShellHooks hooks;
@@ -60,27 +66,28 @@ struct Fixture {
 
 enum class Command { Settings, Parameters, Database };
 
-// Runs the command; a settings dialog it opens is closed at once. True when it opened one.
-bool RunCommand(ShellCommands& commands, Command command) {
+// Runs the command; a settings dialog it opens is closed at once. True when it opened its window.
+bool RunCommand(Fixture& f, Command command) {
     bool opened = false;
+    const int openedBefore = f.windowsOpened;
     switch (command) {
         case Command::Settings:
             QTimer::singleShot(0, [&] {
-                if (commands.OpenSettings() != nullptr) {
+                if (f.commands.OpenSettings() != nullptr) {
                     opened = true;
-                    commands.OpenSettings()->reject();
+                    f.commands.OpenSettings()->reject();
                 }
             });
-            commands.Settings();
+            f.commands.Settings();
             return opened;
         case Command::Parameters:
-            commands.Parameters();
+            f.commands.Parameters();
             break;
         case Command::Database:
-            commands.Database();
+            f.commands.Database();
             break;
     }
-    return opened;
+    return f.windowsOpened > openedBefore;
 }
 
 TEST(ShellCommands, PasswordThenTheWindow) {
@@ -114,19 +121,9 @@ TEST(ShellCommands, PasswordThenTheWindow) {
         Fixture f;
         f.Protect(c.protectedFlags);
         f.entry = c.entry;
-        const bool settingsOpened = RunCommand(f.commands, c.command);
+        EXPECT_EQ(RunCommand(f, c.command), c.shown);
         EXPECT_EQ(f.asked, c.asked ? 1 : 0);
-        if (c.command == Command::Settings) {
-            EXPECT_EQ(settingsOpened, c.shown);
-            EXPECT_TRUE(f.prompt.Calls().empty());
-            continue;
-        }
-        ASSERT_EQ(f.prompt.Calls().size(), c.shown ? 1u : 0u);
-        if (c.shown) {
-            EXPECT_EQ(f.prompt.Calls()[0],
-                      (platform::PromptRequest{"Эта функция будет доступна в следующей версии программы.",
-                                               "CPL_QAV510", platform::PromptIcon::Information}));
-        }
+        EXPECT_TRUE(f.prompt.Calls().empty());
     }
 }
 
@@ -149,10 +146,10 @@ TEST(ShellCommands, PasswordSwitchedOffAsksNothing) {
     Fixture f;
     f.Protect(0x3E);
     f.settings.Update([](settings::_tagSTRUCT_SETTINGS& s) { s.bPassword = 0; });
-    EXPECT_TRUE(RunCommand(f.commands, Command::Settings));
-    f.commands.Database();
+    EXPECT_TRUE(RunCommand(f, Command::Settings));
+    EXPECT_TRUE(RunCommand(f, Command::Database));
     EXPECT_EQ(f.asked, 0);
-    EXPECT_EQ(f.prompt.Calls().size(), 1u);
+    EXPECT_TRUE(f.prompt.Calls().empty());
 }
 
 TEST(ShellCommands, JournalAsksNoPasswordAndClosingSettingsIsAnnounced) {
