@@ -78,8 +78,13 @@ void ConnectionManager::LinkLost() {
     if (!state_.connected.load()) {
         return;
     }
+    // The relay answered the reopened link: the watchdog starts again, so that a link that dies once more
+    // before the display saw a good read is declared lost, and recovered, again.
     recovery_.Start([this] { return Reopen(); },
-                    [this] { poller_.Start(static_cast<uint8_t>(linkSettings_.deviceAddress)); });
+                    [this] {
+                        state_.watchdog.store(5);
+                        poller_.Start(static_cast<uint8_t>(linkSettings_.deviceAddress));
+                    });
 }
 
 bool ConnectionManager::Reopen() {

@@ -11,7 +11,8 @@ namespace qav::monitor {
 
 struct ConnectionState {
     std::atomic<bool> connected{false};
-    std::atomic<int> watchdog{0};              // one-second ticks left before a silent link counts as lost
+    std::atomic<int> watchdog{0};              // one-second ticks left before a silent link counts as lost;
+                                               // -1 once it has been declared
     std::atomic<int> activityIcon{0};          // 0 idle, 1 no answer, 2 exchange
     std::atomic<int64_t> connectedSeconds{0};  // the connection clock, advanced by the panel's timer
     std::atomic<uint32_t> deviceIdentity{0};

@@ -10,8 +10,11 @@ WatchdogVerdict LinkWatchdogTick(monitor::ConnectionState& state) {
         verdict.linkRestored = state.lost.exchange(false);
     } else if (state.watchdog.load() > 0) {
         state.watchdog.fetch_sub(1);
-    } else {
-        verdict.linkLost = !state.lost.exchange(true);
+    } else if (state.watchdog.exchange(-1) == 0) {
+        // Declared once per run-down: a link reopened in the background reloads the watchdog, and if it
+        // falls silent again before any tick saw a good read, it is declared lost anew.
+        state.lost.store(true);
+        verdict.linkLost = true;
     }
     const ActivityImage wanted = active ? ActivityImage::Exchange : ActivityImage::NoAnswer;
     if (state.activityIcon.load() != static_cast<int>(wanted)) {

@@ -39,5 +39,25 @@ TEST(LinkWatchdog, SixthSilentTickDeclaresTheLossOnceAndAGoodReadEndsIt) {
     EXPECT_EQ(v.activity, ActivityImage::Exchange);
 }
 
+TEST(LinkWatchdog, AReopenedLinkThatFallsSilentBeforeAGoodTickIsDeclaredLostAgain) {
+    monitor::ConnectionState state;
+    state.watchdog = 5;
+    state.link.linkActivity = 0;
+    auto lossesOver = [&state](int ticks) {
+        int losses = 0;
+        for (int tick = 0; tick < ticks; ++tick) {
+            losses += LinkWatchdogTick(state).linkLost ? 1 : 0;
+        }
+        return losses;
+    };
+    EXPECT_EQ(lossesOver(10), 1);
+    // The background recovery reopened the link and reloaded the watchdog; the link died again before the
+    // display timer saw a good read.
+    state.watchdog = 5;
+    EXPECT_EQ(lossesOver(5), 0);
+    EXPECT_EQ(lossesOver(5), 1);
+    EXPECT_TRUE(state.lost.load());
+}
+
 }  // namespace
 }  // namespace qav::panel
