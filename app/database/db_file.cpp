@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "regular_file.h"
+
 namespace qav::database {
 
 namespace {
@@ -63,21 +65,8 @@ std::optional<DbHeaderBytes> ReadHeader(const DbFile& file) {
 
 }  // namespace
 
-DbFile::DbFile(const std::filesystem::path& path) {
-    // Non-blocking, so that opening a pipe does not wait for a writer; dropped once the file is known
-    // regular.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        return;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize ||
-        ::fcntl(fd, F_SETFL, 0) != 0) {
-        ::close(fd);
-        return;
-    }
-    fd_ = fd;
-}
+DbFile::DbFile(const std::filesystem::path& path)
+    : fd_(platform::OpenRegularFile(path, static_cast<std::size_t>(kMaxFileSize))) {}
 
 DbFile::~DbFile() {
     if (fd_ >= 0) {

@@ -8,16 +8,27 @@
 
 namespace qav::platform {
 
-FileText ReadWholeFile(const std::filesystem::path& file, std::size_t limit) {
-    // Without O_NONBLOCK the open of a FIFO waits for a writer; the type is checked before any read.
+int OpenRegularFile(const std::filesystem::path& file, std::size_t limit) {
+    // Without O_NONBLOCK the open of a FIFO waits for a writer; the type is checked before any read, and the
+    // descriptor of a regular file blocks again as usual.
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        return {errno == ENOENT ? ReadStatus::Missing : ReadStatus::Failed, {}};
+        return -1;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) > limit) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) > limit ||
+        ::fcntl(fd, F_SETFL, 0) != 0) {
         ::close(fd);
-        return {ReadStatus::Failed, {}};
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+FileText ReadWholeFile(const std::filesystem::path& file, std::size_t limit) {
+    const int fd = OpenRegularFile(file, limit);
+    if (fd < 0) {
+        return {errno == ENOENT ? ReadStatus::Missing : ReadStatus::Failed, {}};
     }
     FileText result{ReadStatus::Ok, {}};
     char chunk[16384];

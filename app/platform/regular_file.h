@@ -18,6 +18,11 @@ struct FileText {
 // Larger than any file the program writes itself.
 inline constexpr std::size_t kDefaultReadLimit = std::size_t{64} << 20;
 
+// A descriptor of the file open for reading, following symbolic links; -1 with errno ENOENT when it (or a
+// folder on its path) does not exist, EINVAL when it is not a regular file or holds more than `limit` bytes,
+// or the error of the open. Opening never waits on a FIFO; the caller closes the descriptor.
+int OpenRegularFile(const std::filesystem::path& file, std::size_t limit);
+
 // Reads the whole file, following symbolic links. Missing when the file (or a folder on its path) does not
 // exist; Failed for anything else: no permission, a folder, a FIFO, a device or socket, or more than `limit`
 // bytes.
