@@ -60,7 +60,8 @@ eventually() {
 echo "== qav510 --help, qav510-sim --help"
 /usr/bin/qav510 --help >"$work/qav510.help"
 grep -q '^  qav510 \[CONNECTION\] COMMAND' "$work/qav510.help"
-/usr/bin/qav510-sim --help | grep -q '^Usage: qav510-sim'
+/usr/bin/qav510-sim --help >"$work/sim.help"
+grep -q '^Usage: qav510-sim' "$work/sim.help"
 
 echo "== the installed simulator"
 /usr/bin/qav510-sim --tcp 127.0.0.1:0 --param 151=50 --param 200=1 --running --verbose \
