@@ -19,7 +19,7 @@ MSG
 fi
 
 bash scripts/setup-debian.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+source scripts/configure.sh
 cmake --build build -j2 --target CPL_QAV510 qav510-sim qav510-profile
 
 home=${QAV510_HOME:-$PWD/build/demo-home}

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz (the normal build stays gcc) and runs each for
-# SECONDS (default 30), starting from its seed corpus in tests/fuzz/corpus/. New inputs stay in
-# build-fuzz/corpus; a crash leaves its input in build-fuzz/artifacts and fails the run.
+# SECONDS (default 30), one per processor at a time, starting from its seed corpus in tests/fuzz/corpus/.
+# New inputs stay in build-fuzz/corpus; a crash leaves its input in build-fuzz/artifacts and fails the run.
 #   bash scripts/fuzz.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,18 +16,34 @@ cmake --build "$dir" -j2 --target qav_fuzz_targets
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$dir/artifacts"
-failed=()
+rm -f "$dir"/fuzz_*.failed
+# Each target runs alone in one process; as many run side by side as there are processors.
+fuzz() {
+  local name=$1 seeds=$2
+  local work=$dir/corpus/$name
+  mkdir -p "$work"
+  "$dir/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$dir/artifacts/$name-" -print_final_stats=1 "$work" "$seeds" 2>"$dir/fuzz_$name.log" ||
+    touch "$dir/fuzz_$name.failed"
+}
+names=()
 for seeds in tests/fuzz/corpus/*/; do
   name=$(basename "$seeds")
-  work=$dir/corpus/$name
-  mkdir -p "$work"
+  names+=("$name")
+  while (($(jobs -rp | wc -l) >= $(nproc))); do wait -n || true; done
   echo "== fuzz_$name for ${seconds}s"
-  if ! "$dir/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -artifact_prefix="$dir/artifacts/$name-" -print_final_stats=1 "$work" "$seeds" 2>"$dir/fuzz_$name.log"; then
+  fuzz "$name" "$seeds" &
+done
+wait
+
+failed=()
+for name in "${names[@]}"; do
+  echo "== fuzz_$name"
+  grep -E '^stat::number_of_executed_units|^stat::new_units_added' "$dir/fuzz_$name.log" || true
+  if [ -e "$dir/fuzz_$name.failed" ]; then
     tail -n 40 "$dir/fuzz_$name.log" >&2
     failed+=("$name")
   fi
-  grep -E '^stat::number_of_executed_units|^stat::new_units_added' "$dir/fuzz_$name.log" || true
 done
 if ((${#failed[@]})); then
   echo "crashes in: ${failed[*]} (inputs in $dir/artifacts)" >&2

@@ -4,17 +4,18 @@
 # metainfo, and runs what they installed from /usr: qav510 --help, qav510-sim --help, qav510 identify against
 # the simulator, a program built against the -dev package with find_package, and the panel under Xvfb,
 # started from a fresh home folder, connecting to the installed simulator. A screenshot of the panel is left
-# in build-release/installed-panel.png when imagemagick is there.
+# in build/installed-panel.png when imagemagick is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/package.sh
-packages=("$PWD"/build-release/packages/*.deb)
+cmake --build build -j2 --target qav510-profile  # writes the installed panel's first profile below
+packages=("$PWD"/build/packages/*.deb)
 
 echo "== lintian"
 lintian_status=0
-lintian --fail-on error "${packages[@]}" >build-release/lintian.txt 2>&1 || lintian_status=$?
-grep -v '^running with root privileges' build-release/lintian.txt || true
+lintian --fail-on error "${packages[@]}" >build/lintian.txt 2>&1 || lintian_status=$?
+grep -v '^running with root privileges' build/lintian.txt || true
 [ "$lintian_status" -eq 0 ] || { echo "lintian: errors in the packages" >&2; exit 1; }
 
 echo "== apt-get install"
@@ -82,7 +83,7 @@ cmake --build "$work/consumer" >/dev/null
 echo "== the installed panel under Xvfb"
 root=$XDG_DATA_HOME/CPL_QAV510
 mkdir -p "$root"
-build-release/app/settings/qav510-profile "$root/CPL_QAV510.INI" --tcp "127.0.0.1:$port" --autoconnect --autostart
+build/app/settings/qav510-profile "$root/CPL_QAV510.INI" --tcp "127.0.0.1:$port" --autoconnect --autostart
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 eventually 30 test -s "$work/display"
@@ -102,7 +103,7 @@ test ! -e /usr/bin/qav_settings && test ! -e /usr/bin/qav_db
 grep -qx 'Exec="/usr/bin/CPL_QAV510"' "$XDG_CONFIG_HOME/autostart/CPL_QAV510.desktop"
 if command -v import >/dev/null; then
   sleep 2
-  import -window root build-release/installed-panel.png
+  import -window root build/installed-panel.png
 fi
 echo "the installed panel polls the installed simulator ($(($(wc -l <"$work/sim.log") - requests_before)) requests);" \
   "its data in $root, autostart runs /usr/bin/CPL_QAV510"

@@ -12,8 +12,8 @@ if [ "${1:-}" = "--sanitize" ]; then
   export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 else
-  dir=build
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  source scripts/configure.sh
+  dir=$build_dir
 fi
 cmake --build "$dir" -j2
 export QT_QPA_PLATFORM=offscreen

@@ -37,12 +37,6 @@ Colours ThemeColours(const settings::_tagSTRUCT_SETTINGS& settings, const QPalet
     return {system.color(QPalette::WindowText), system.color(QPalette::Button)};
 }
 
-QPushButton* Button(const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setAutoDefault(false);
-    return button;
-}
-
 }  // namespace
 
 CAboutDlg::CAboutDlg(const settings::_tagSTRUCT_SETTINGS& settings, platform::Prompt& prompt, QWidget* parent,
@@ -100,9 +94,9 @@ CAboutDlg::CAboutDlg(const settings::_tagSTRUCT_SETTINGS& settings, platform::Pr
     }
     texts->addStretch();
 
-    QPushButton* ok = Button(QStringLiteral("OK"), this);
-    QPushButton* help = Button(QStringLiteral("Справка"), this);
-    QPushButton* system = Button(QStringLiteral("Системная Инф."), this);
+    QPushButton* ok = Button(QStringLiteral("OK"));
+    QPushButton* help = Button(QStringLiteral("Справка"));
+    QPushButton* system = Button(QStringLiteral("Системная Инф."));
     connect(ok, &QPushButton::clicked, this, &CAboutDlg::accept);
     connect(help, &QPushButton::clicked, this, [] { OpenHelp(); });
     connect(system, &QPushButton::clicked, this, &CAboutDlg::ShowSystemInformation);

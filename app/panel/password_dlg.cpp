@@ -24,12 +24,6 @@ QLineEdit* MaskedEdit(QWidget* parent) {
     return edit;
 }
 
-QPushButton* Button(const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setAutoDefault(false);
-    return button;
-}
-
 }  // namespace
 
 CPasswordDlg::CPasswordDlg(platform::Prompt& prompt, PasswordMode mode, QWidget* parent)
@@ -54,8 +48,8 @@ CPasswordDlg::CPasswordDlg(platform::Prompt& prompt, PasswordMode mode, QWidget*
     repeatLabel_->setVisible(mode == PasswordMode::New);
     repeat_->setVisible(mode == PasswordMode::New);
 
-    QPushButton* enter = Button(QStringLiteral("Ввод"), this);
-    QPushButton* cancel = Button(QStringLiteral("Отмена"), this);
+    QPushButton* enter = Button(QStringLiteral("Ввод"));
+    QPushButton* cancel = Button(QStringLiteral("Отмена"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(enter);

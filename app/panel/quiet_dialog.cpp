@@ -2,6 +2,7 @@
 #include "quiet_dialog.h"
 
 #include <QKeyEvent>
+#include <QPushButton>
 
 namespace qav::panel {
 
@@ -15,6 +16,15 @@ void CQuietDialog::keyPressEvent(QKeyEvent* event) {
         default:
             QDialog::keyPressEvent(event);
     }
+}
+
+QPushButton* CQuietDialog::Button(const QString& text, const char* name) {
+    auto* button = new QPushButton(text, this);
+    if (name != nullptr) {
+        button->setObjectName(QLatin1String(name));
+    }
+    button->setAutoDefault(false);
+    return button;
 }
 
 }  // namespace qav::panel

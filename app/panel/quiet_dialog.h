@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+class QPushButton;
+
 namespace qav::panel {
 
 class CQuietDialog : public QDialog {
@@ -13,6 +15,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // A button of this dialog that Enter does not press either, named `name` where one is given.
+    QPushButton* Button(const QString& text, const char* name = nullptr);
 };
 
 }  // namespace qav::panel

@@ -24,12 +24,6 @@ QString AskSavePath(QWidget* parent) {
                                         QStringLiteral("Текст (*.txt);;Все файлы (*)"));
 }
 
-QPushButton* Button(const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setAutoDefault(false);
-    return button;
-}
-
 }  // namespace
 
 CTrafficDlg::CTrafficDlg(std::size_t capacity, QWidget* parent, platform::Prompt* prompt,
@@ -41,10 +35,10 @@ CTrafficDlg::CTrafficDlg(std::size_t capacity, QWidget* parent, platform::Prompt
       askSavePath_(askSavePath ? std::move(askSavePath) : SavePathAsk(&AskSavePath)),
       figures_(new QLabel(this)),
       view_(new QPlainTextEdit(this)),
-      pause_(Button(QStringLiteral("Пауза"), this)),
+      pause_(Button(QStringLiteral("Пауза"))),
       errorsOnly_(new QCheckBox(QStringLiteral("Только ошибки"), this)),
-      save_(Button(QStringLiteral("Сохранить..."), this)),
-      clear_(Button(QStringLiteral("Очистить"), this)) {
+      save_(Button(QStringLiteral("Сохранить..."))),
+      clear_(Button(QStringLiteral("Очистить"))) {
     setWindowTitle(QStringLiteral("Обмен Modbus"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
 

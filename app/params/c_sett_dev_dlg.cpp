@@ -27,13 +27,6 @@ using platform::PromptIcon;
 
 const QString kCaption = QStringLiteral("Параметры КАВ-510");
 
-QPushButton* Button(const QString& text, const char* name, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
 platform::FileRequest SettingsFileRequest(const QString& proposed) {
     return {QStringLiteral("Файл настроек КАВ-510 (*.qav510)"), QStringLiteral("qav510"), proposed};
 }
@@ -68,16 +61,16 @@ CSettDevDlg::CSettDevDlg(int32_t firmware, bool online, TargetSource target, pla
     setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
     resize(700, 760);
 
-    auto* save = Button(QStringLiteral("Сохранить настройки\nв файл"), "save", this);
-    auto* load = Button(QStringLiteral("Загрузить настройки\nиз файла"), "load", this);
-    auto* read = Button(QStringLiteral("Прочесть все параметры с устройства"), "read", this);
-    auto* write = Button(QStringLiteral("Записать все параметры в устройство"), "write", this);
-    auto* reset = Button(QStringLiteral("Сбросить все настройки на заводские установки"), "reset", this);
-    auto* expand = Button(QStringLiteral("+ развернуть все"), "expand", this);
-    auto* collapse = Button(QStringLiteral("- свернуть все"), "collapse", this);
-    auto* sync = Button(QStringLiteral("Синхронизировать время на устройстве"), "sync", this);
-    auto* restart = Button(QStringLiteral("Выполнить перезапуск устройства"), "restart", this);
-    auto* close = Button(QStringLiteral("Закрыть"), "close", this);
+    auto* save = Button(QStringLiteral("Сохранить настройки\nв файл"), "save");
+    auto* load = Button(QStringLiteral("Загрузить настройки\nиз файла"), "load");
+    auto* read = Button(QStringLiteral("Прочесть все параметры с устройства"), "read");
+    auto* write = Button(QStringLiteral("Записать все параметры в устройство"), "write");
+    auto* reset = Button(QStringLiteral("Сбросить все настройки на заводские установки"), "reset");
+    auto* expand = Button(QStringLiteral("+ развернуть все"), "expand");
+    auto* collapse = Button(QStringLiteral("- свернуть все"), "collapse");
+    auto* sync = Button(QStringLiteral("Синхронизировать время на устройстве"), "sync");
+    auto* restart = Button(QStringLiteral("Выполнить перезапуск устройства"), "restart");
+    auto* close = Button(QStringLiteral("Закрыть"), "close");
     onlyChanged_->setObjectName(QStringLiteral("onlyChanged"));
     onlyChanged_->setChecked(true);
     progress_->setRange(0, 100);

@@ -23,13 +23,6 @@ QString Lines(QString text) {
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-QPushButton* Button(const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(Lines(text), parent);
-    button->setAutoDefault(false);
-    button->setMinimumHeight(44);
-    return button;
-}
-
 const QString kStartText = QStringLiteral("Начать\r\nпоиск");
 const QString kStopText = QStringLiteral("Остановить\r\nпоиск");
 
@@ -51,11 +44,14 @@ CFindDeviceDlg::CFindDeviceDlg(platform::Prompt& prompt, SearchOptions options, 
       prompt_(prompt),
       options_(std::move(options)),
       status_(new QPlainTextEdit(QStringLiteral("Для начала поиска нажмите кнопку..."), this)),
-      start_(Button(kStartText, this)),
+      start_(Button(Lines(kStartText))),
       list_(new controls::CXListCtrl(this)),
-      connect_(Button(QStringLiteral("Подключиться к этому\r\nустройству"), this)),
-      cancel_(Button(QStringLiteral("Отмена"), this)) {
+      connect_(Button(Lines(QStringLiteral("Подключиться к этому\r\nустройству")))),
+      cancel_(Button(Lines(QStringLiteral("Отмена")))) {
     setWindowTitle(QStringLiteral("Поиск КАВ-510..."));
+    for (QPushButton* button : {start_, connect_, cancel_}) {
+        button->setMinimumHeight(44);
+    }
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     ApplyDialogColors(*this, colors);
 

@@ -32,12 +32,6 @@ using platform::PromptIcon;
 // Twelve mask characters: the length of the password never shows.
 const QString kPasswordPlaceholder = QStringLiteral("************");
 
-QPushButton* Button(const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setAutoDefault(false);
-    return button;
-}
-
 QComboBox* List(const QStringList& entries, QWidget* parent) {
     auto* list = new QComboBox(parent);
     list->addItems(entries);
@@ -80,7 +74,7 @@ void CSettingsDlg::Build() {
     c_.port->setEditable(true);  // a path such as a simulator's pseudo-terminal may be typed
     c_.port->setInsertPolicy(QComboBox::NoInsert);
     c_.port->setMinimumWidth(220);
-    c_.search = Button(QStringLiteral("Ав. Поиск"), this);
+    c_.search = Button(QStringLiteral("Ав. Поиск"));
     c_.baud = List(BaudEntries(), this);
     c_.dataBits = List(DataBitsEntries(), this);
     c_.parity = List(ParityEntries(), this);
@@ -131,7 +125,7 @@ void CSettingsDlg::Build() {
     c_.passwordMask->setEchoMode(QLineEdit::Password);
     c_.passwordMask->setReadOnly(true);
     c_.passwordMask->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-    c_.changePassword = Button(QStringLiteral("Изменить"), this);
+    c_.changePassword = Button(QStringLiteral("Изменить"));
     const QString flagTexts[] = {
         QStringLiteral("запуске программы"), QStringLiteral("открытии окна настроек"),
         QStringLiteral("изменении параметров КАВ-510"), QStringLiteral("при подключении к КАВ-510"),
@@ -164,11 +158,11 @@ void CSettingsDlg::Build() {
     systemColumn->addWidget(flagsBox);
 
     // "Настройки интерфейса"
-    c_.themePlain = new QRadioButton(QStringLiteral("Windows обычный"), this);
-    c_.themeStylish = new QRadioButton(QStringLiteral("Windows стильный"), this);
-    c_.colorBack = Button(QStringLiteral("Изменить"), this);
-    c_.colorText = Button(QStringLiteral("Изменить"), this);
-    c_.colorParam = Button(QStringLiteral("Изменить"), this);
+    c_.themePlain = new QRadioButton(QStringLiteral("Windows обычный"));
+    c_.themeStylish = new QRadioButton(QStringLiteral("Windows стильный"));
+    c_.colorBack = Button(QStringLiteral("Изменить"));
+    c_.colorText = Button(QStringLiteral("Изменить"));
+    c_.colorParam = Button(QStringLiteral("Изменить"));
     auto* look = new QGroupBox(QStringLiteral("Настройки интерфейса"), this);
     auto* lookGrid = new QGridLayout(look);
     lookGrid->addWidget(c_.themePlain, 0, 0);
@@ -180,9 +174,9 @@ void CSettingsDlg::Build() {
     lookGrid->addWidget(new QLabel(QStringLiteral("Цвет параметра:")), 2, 1);
     lookGrid->addWidget(c_.colorParam, 2, 2);
 
-    c_.reset = Button(QStringLiteral("Сброс по умолчанию"), this);
-    c_.save = Button(QStringLiteral("Сохранить"), this);
-    c_.close = Button(QStringLiteral("Закрыть"), this);
+    c_.reset = Button(QStringLiteral("Сброс по умолчанию"));
+    c_.save = Button(QStringLiteral("Сохранить"));
+    c_.close = Button(QStringLiteral("Закрыть"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(c_.reset);
     buttons->addStretch();

@@ -9,7 +9,7 @@
 #include "serial_device.h"
 #include "serial_frames.h"
 
-namespace {
+namespace link_stats_test {
 
 using namespace std::chrono_literals;
 using qav::test::PtyPair;
@@ -114,4 +114,4 @@ TEST(LinkStatsExport, RefusesAMissingOrShortRecord) {
     EXPECT_EQ(DLL_GetLinkStats(&stats, sizeof stats - 1), -1);
 }
 
-}  // namespace
+}  // namespace link_stats_test

@@ -18,7 +18,7 @@
 #include "serial_device.h"
 #include "serial_frames.h"
 
-namespace {
+namespace serial_test {
 
 using namespace std::chrono_literals;
 using qav::test::PtyPair;
@@ -789,4 +789,4 @@ TEST_F(SerialLink, CloseDuringAReplyInPieces) {
     EXPECT_EQ(result, MB_ERR_IO);
 }
 
-}  // namespace
+}  // namespace serial_test

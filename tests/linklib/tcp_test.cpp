@@ -17,7 +17,7 @@
 #include "modbus_tcp_peer.h"
 #include "scripted_tcp_server.h"
 
-namespace {
+namespace tcp_test {
 
 using namespace std::chrono_literals;
 using qav::test::Answer;
@@ -656,4 +656,4 @@ TEST_F(TcpAgainstLibmodbus, Exceptions) {
     EXPECT_EQ(MODBUS_GetDeviceError(), 0u);
 }
 
-}  // namespace
+}  // namespace tcp_test

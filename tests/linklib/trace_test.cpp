@@ -16,7 +16,7 @@
 #include "serial_frames.h"
 #include "sim_process.h"
 
-namespace {
+namespace trace_test {
 
 using namespace std::chrono_literals;
 using qav::test::SimProcess;
@@ -266,4 +266,4 @@ TEST(TraceSwitch, NoCallWithAContextAfterItWasReplaced) {
     }
 }
 
-}  // namespace
+}  // namespace trace_test

@@ -8,7 +8,7 @@
 #include "scripted_prompt.h"
 
 namespace qav::panel {
-namespace {
+namespace closing_sequence_test {
 
 using platform::PromptAnswer;
 
@@ -67,5 +67,5 @@ TEST(ClosingSequence, WithoutARecorder) {
     EXPECT_FALSE(disconnected);
 }
 
-}  // namespace
+}  // namespace closing_sequence_test
 }  // namespace qav::panel

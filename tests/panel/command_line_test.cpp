@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace qav::panel {
-namespace {
+namespace command_line_test {
 
 struct Case {
     QStringList arguments;  // after the program
@@ -54,5 +54,5 @@ TEST(CommandLine, UsageBox) {
     EXPECT_EQ(box.buttons, platform::PromptButtons::Ok);
 }
 
-}  // namespace
+}  // namespace command_line_test
 }  // namespace qav::panel

@@ -9,7 +9,7 @@
 #include "widget_check.h"
 
 namespace qav::panel {
-namespace {
+namespace heating_chart_test {
 
 using controls::FromColorRef;
 using test::PixelAt;
@@ -159,5 +159,5 @@ TEST(CGraph, TooltipShowsTheHeatingAtThePointer) {
     QToolTip::hideText();
 }
 
-}  // namespace
+}  // namespace heating_chart_test
 }  // namespace qav::panel

@@ -6,7 +6,7 @@
 #include "controller.h"
 
 namespace qav::sim {
-namespace {
+namespace controller_test {
 
 using namespace std::chrono_literals;
 
@@ -108,5 +108,5 @@ TEST(Controller, RefusesMalformedCommands) {
     EXPECT_TRUE(run.controller.QuitRequested());
 }
 
-}  // namespace
+}  // namespace controller_test
 }  // namespace qav::sim

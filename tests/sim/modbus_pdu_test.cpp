@@ -6,7 +6,7 @@
 #include "modbus_pdu.h"
 
 namespace qav::sim {
-namespace {
+namespace modbus_pdu_test {
 
 std::vector<uint8_t> Answer(Relay& relay, std::vector<uint8_t> request) {
     Pdu reply;
@@ -63,5 +63,5 @@ TEST(ModbusPdu, EmptyRequestGetsNoReply) {
     EXPECT_TRUE(Answer(relay, {}).empty());
 }
 
-}  // namespace
+}  // namespace modbus_pdu_test
 }  // namespace qav::sim

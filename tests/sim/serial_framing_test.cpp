@@ -10,7 +10,7 @@
 #include "serial_framing.h"
 
 namespace qav::sim {
-namespace {
+namespace serial_framing_test {
 
 using namespace std::chrono_literals;
 
@@ -188,5 +188,5 @@ TEST(LineTime, BitsPerCharacterTimesCharactersOverBaud) {
     EXPECT_EQ(LineTime(255, SerialMode::kRtu, 0), 0us);
 }
 
-}  // namespace
+}  // namespace serial_framing_test
 }  // namespace qav::sim

@@ -6,7 +6,7 @@
 #include "slave.h"
 
 namespace qav::sim {
-namespace {
+namespace slave_test {
 
 using namespace std::chrono_literals;
 
@@ -131,5 +131,5 @@ TEST(Slave, SilenceWindow) {
     EXPECT_EQ(rig.Send(Transport::kTcp, 1, kReadIdentity).kind, Answer::Kind::kReply) << "over";
 }
 
-}  // namespace
+}  // namespace slave_test
 }  // namespace qav::sim
