@@ -25,8 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         uint32_t deviceError = 0;
         const auto result = qav::link::JudgeTcpReply(request, sent, bytes.data(), bytes.size(), offset,
                                                      {buffer.data(), bufferSize}, deviceError);
-        if (result && (*result > bufferSize || *result > 2 * request.value)) {
-            std::abort();  // more data than the caller's buffer or the request allows
+        // A read brings no more data than the caller's buffer or the request allows; a write's echo none.
+        const bool read = request.function == qav::link::kReadHolding;
+        if (result && (read ? *result > bufferSize || *result > 2 * request.value : *result > 1)) {
+            std::abort();
         }
         if (result) {
             break;
