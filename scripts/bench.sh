@@ -8,5 +8,8 @@ cmake --build build-bench -j2
 for b in build-bench/bench/*/bench_*; do
   [ -x "$b" ] || continue
   echo "== $b"
-  "$b"
+  args=()
+  # As root, the day chart's first load reads its file from the disk, not from the page cache.
+  if [ "$(basename "$b")" = bench_history_chart ] && [ "$(id -u)" -eq 0 ]; then args=(--cold); fi
+  "$b" "${args[@]}"
 done

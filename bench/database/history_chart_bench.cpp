@@ -2,7 +2,9 @@
 // click on the day to the painted chart, then zoom and scroll steps, each to the painted chart. Beside it, in
 // the same run, the plain way of drawing a day: every record's segment drawn on its own.
 // Options: --screenshot FILE saves the window with the day loaded and the cursor on an alarm;
-// --hold MS keeps it on the screen that long afterwards (to look at it under Xvfb).
+// --hold MS keeps it on the screen that long afterwards (to look at it under Xvfb); --cold drops the system's
+// page cache before the first load (root only), so that the first load reads the day from the disk.
+#include <unistd.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "c_data_dlg.h"
@@ -61,11 +64,24 @@ double DrawEverySegment(const qav::database::DbRecords& records, const CGraphMix
     return Ms(timer);
 }
 
+// Whether the kernel dropped its page cache (the day file among it); only root may ask.
+bool DropPageCache() {
+    ::sync();
+    std::ofstream drop("/proc/sys/vm/drop_caches");
+    drop << "3\n";
+    drop.flush();
+    return drop.good();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const char* screenshot = nullptr;
     int holdMs = 0;
+    bool cold = false;
+    for (int i = 1; i < argc; ++i) {
+        cold = cold || std::strcmp(argv[i], "--cold") == 0;
+    }
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--screenshot") == 0) {
             screenshot = argv[i + 1];
@@ -105,6 +121,12 @@ int main(int argc, char** argv) {
     CGraphMix* chart = dlg.Chart();
     const QPoint row = list->visualItemRect(list->item(0, 0)).center();
 
+    // The row is chosen first, as by the operator's first click; the timed double clicks then load it.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+    const bool dropped = cold && DropPageCache();
+    if (cold && !dropped) {
+        std::fprintf(stderr, "--cold: the page cache could not be dropped (not root?)\n");
+    }
     Figures load;
     for (int i = 0; i < 7; ++i) {
         QElapsedTimer timer;
@@ -112,7 +134,13 @@ int main(int argc, char** argv) {
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
         chart->repaint();
         load.ms.push_back(Ms(timer));
+        if (chart->Caption().isEmpty()) {
+            std::fprintf(stderr, "double click %d loaded nothing\n", i + 1);
+            return 1;
+        }
+        chart->SetCaption({});
     }
+    const double first = load.ms.front();
     const double plain = DrawEverySegment(qav::database::ReadDbFile(dir / "09032024.db").records, *chart);
 
     Figures zoom;
@@ -136,8 +164,9 @@ int main(int argc, char** argv) {
     }
 
     std::printf("full day, 86400 records, 5 channels\n");
-    std::printf("  double click to painted chart: median %.1f ms, worst %.1f ms (goal < 150 ms)\n",
-                load.Median(), load.Max());
+    std::printf(
+        "  double click to painted chart: first %.1f ms%s, median %.1f ms, worst %.1f ms (goal < 150 ms)\n",
+        first, dropped ? " (read from the disk)" : "", load.Median(), load.Max());
     std::printf("  zoom step to painted chart:    median %.1f ms, worst %.1f ms (goal < 50 ms)\n",
                 zoom.Median(), zoom.Max());
     std::printf("  scroll step to painted chart:  median %.1f ms, worst %.1f ms (goal < 50 ms)\n",
