@@ -128,8 +128,9 @@ CDataDlg::CDataDlg(settings::SharedSettings& settings, platform::Prompt& prompt,
     const settings::_tagSTRUCT_SETTINGS s = settings_.Snapshot();
     if (s.nTheme == 1) {
         QPalette theme = palette();
-        theme.setColor(QPalette::Window, controls::FromColorRef(s.nColorBack));
-        theme.setColor(QPalette::WindowText, controls::FromColorRef(s.nColorText));
+        const QColor back = controls::FromColorRef(s.nColorBack);
+        theme.setColor(QPalette::Window, back);
+        controls::SetThemedText(theme, QPalette::WindowText, controls::FromColorRef(s.nColorText), back);
         setPalette(theme);
     }
     setWindowIcon(HistoryIconImage(HistoryIcon::WholeDay).icon);

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "cx_list_ctrl.h"
+#include "qt_color.h"
 
 namespace qav::settings {
 namespace {
@@ -31,9 +32,9 @@ const QString kStopText = QStringLiteral("Остановить\r\nпоиск");
 void ApplyDialogColors(QWidget& widget, const DialogColors& colors) {
     QPalette palette = widget.palette();
     palette.setColor(QPalette::Window, colors.back);
-    palette.setColor(QPalette::WindowText, colors.text);
-    palette.setColor(QPalette::Text, colors.param);
-    palette.setColor(QPalette::ButtonText, colors.text);
+    controls::SetThemedText(palette, QPalette::WindowText, colors.text, colors.back);
+    controls::SetThemedText(palette, QPalette::Text, colors.param, colors.back);
+    controls::SetThemedText(palette, QPalette::ButtonText, colors.text, palette.color(QPalette::Button));
     widget.setPalette(palette);
     widget.setAutoFillBackground(true);
 }

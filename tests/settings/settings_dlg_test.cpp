@@ -146,6 +146,38 @@ TEST(SettingsDlg, ASavedSerialProfileReachesTheRelay) {
     COM_Close();
 }
 
+// Pixels drawn in exactly the theme's text colour: the text of a control that takes input.
+int TextPixels(QWidget* widget, const QColor& text) {
+    const QImage image = widget->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            count += image.pixelColor(x, y).rgb() == text.rgb();
+        }
+    }
+    return count;
+}
+
+TEST(SettingsDlg, DisabledControlsLookDisabledInTheStylishTheme) {
+    Fixture f;
+    CSettingsDlg dialog(f.settings, f.prompt, f.Services({"ttyS0"}));
+    const auto& c = dialog.Widgets();
+    ASSERT_TRUE(c.themeStylish->isChecked());
+    dialog.show();
+    const QColor text = dialog.Colors().text;
+    c.port->setCurrentText("ttyS0");
+    EXPECT_GT(TextPixels(c.baud, text), 0) << "the speed list for a serial port";
+    EXPECT_GT(TextPixels(c.search, text), 0) << "the search for a serial port";
+    c.port->setCurrentText("Modbus TCP");
+    ASSERT_FALSE(c.baud->isEnabled());
+    EXPECT_EQ(TextPixels(c.baud, text), 0) << "the speed list under Modbus TCP";
+    EXPECT_EQ(TextPixels(c.search, text), 0) << "the search under Modbus TCP";
+    ASSERT_FALSE(c.passwordFlags[0]->isEnabled());
+    EXPECT_EQ(TextPixels(c.passwordFlags[0], text), 0) << "a password flag without a password";
+    c.password->setChecked(true);
+    EXPECT_GT(TextPixels(c.passwordFlags[0], text), 0) << "a password flag with a password";
+}
+
 TEST(SettingsDlg, ColoursAreSavedOnlyWithTheStylishTheme) {
     Fixture f;
     const _tagSTRUCT_SETTINGS defaults = f.settings.Snapshot();
