@@ -4,6 +4,7 @@
 #include "cpl_qav508_app.h"
 #include "message_box_prompt.h"
 #include "panel_images.h"
+#include "qt_texts.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral(QAV_APP_ID));  // the menu entry this window belongs to
     // The program ends when the operator exits the main panel, not when its last window happens to close.
     QApplication::setQuitOnLastWindowClosed(false);
+    qav::panel::InstallRussianQtTexts(application);
 
     qav::panel::QMessageBoxPrompt prompt;
     qav::panel::CCPL_QAV508App shell(prompt);
