@@ -12,8 +12,8 @@ constexpr Command kCommands[] = {
      RunParamsRead},
     {"params write", "FILE [--all]",
      "write the file's editable rows that differ from the relay (all with --all); a row the relay refuses, "
-     "or "
-     "a value outside its limits, is reported by register and name and the others are still written",
+     "or a value outside its limits, is reported by register and name and the others are still written; "
+     "when the relay's rows cannot all be read first, nothing is written",
      RunParamsWrite},
     {"params compare", "FILE",
      "rows where the file and the relay differ: register, name, relay, file (tab-separated); exits 0 when "
@@ -25,8 +25,8 @@ constexpr Command kCommands[] = {
     {"restart", "--yes", "the restart command (refuses without --yes)", RunRestart},
     {"journal", "FILE.html", "the alarm-journal report, written as the panel writes it", RunJournal},
     {"search", "[--ports P1,P2] [--addresses A-B]",
-     "find relays on the serial ports (all present ones, addresses 1-247 unless given); one row a find:\n"
-     "      port, name, ID, settings (tab-separated)",
+     "find relays on the serial ports (all present ones, addresses 1-247 unless given); one row a find: "
+     "port, name, ID, settings (tab-separated)",
      RunSearch},
     {"export", "DAYFILE OUT.xlsx|OUT.csv",
      "a recorded day as a workbook (sheet Table1) or as CSV (UTF-8, ';', decimal point), offline", RunExport},

@@ -10,6 +10,24 @@ QString Q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A command's summary as the manual's lines: indented, broken between words within the page's width.
+QString Wrapped(const QString& summary) {
+    constexpr qsizetype kIndent = 6;
+    constexpr qsizetype kWidth = 100;
+    QString result;
+    qsizetype column = kWidth;
+    for (const QString& word : summary.simplified().split(QLatin1Char(' '))) {
+        if (column + 1 + word.size() > kWidth) {
+            result += QLatin1Char('\n') + QString(kIndent, QLatin1Char(' ')) + word;
+            column = kIndent + word.size();
+        } else {
+            result += QLatin1Char(' ') + word;
+            column += 1 + word.size();
+        }
+    }
+    return result;
+}
+
 }  // namespace
 
 QString HelpText() {
@@ -19,7 +37,7 @@ QString HelpText() {
         if (!command.synopsis.empty()) {
             line += QLatin1Char(' ') + Q(command.synopsis);
         }
-        commands += line + QStringLiteral("\n      ") + Q(command.summary) + QLatin1Char('\n');
+        commands += line + Wrapped(Q(command.summary)) + QLatin1Char('\n');
     }
     return QStringLiteral(
                "NAME\n"
