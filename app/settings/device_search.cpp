@@ -49,6 +49,12 @@ private:
     link::AsciiReceiver ascii_;
 };
 
+void Notice(const SearchEvents& events, std::size_t index, const QString& text) {
+    if (events.notice) {
+        events.notice(index, text);
+    }
+}
+
 // Waits `pause` unless the search is stopped meanwhile.
 void PauseWhileRunning(std::chrono::milliseconds pause, const std::atomic<bool>& running) {
     const auto end = std::chrono::steady_clock::now() + pause;
@@ -194,9 +200,8 @@ void RunSearch(const SearchOptions& options, const SearchEvents& events, const s
     std::vector<std::jthread> workers;
     for (std::size_t index = 0; index < options.ports.size(); ++index) {
         if (SamePort(options.ports[index], options.busyPort)) {
-            events.status(
-                index,
-                QStringLiteral("%1: порт занят подключением панели, пропущен.").arg(options.ports[index]));
+            Notice(events, index,
+                   QStringLiteral("%1: порт занят подключением панели, пропущен.").arg(options.ports[index]));
             continue;
         }
         workers.emplace_back(
