@@ -381,7 +381,8 @@ void CSettingsDlg::Save() {
 }
 
 void CSettingsDlg::Search() {
-    const std::optional<SearchResult> found = services_.search(Colors(), this);
+    const std::optional<SearchResult> found =
+        services_.search(SearchPorts(EntriesOf(c_.port), c_.port->currentText().trimmed()), Colors(), this);
     if (!found) {
         return;
     }
@@ -417,10 +418,11 @@ SettingsServices DesktopSettingsServices(platform::Prompt& prompt, int32_t retri
         const QColor chosen = QColorDialog::getColor(current, parent);
         return chosen.isValid() ? std::optional(chosen) : std::nullopt;
     };
-    services.search = [&prompt, retries, busyPort, ports = services.presentPorts](
-                          const DialogColors& colors, QWidget* parent) -> std::optional<SearchResult> {
+    services.search = [&prompt, retries, busyPort](const std::vector<QString>& ports,
+                                                   const DialogColors& colors,
+                                                   QWidget* parent) -> std::optional<SearchResult> {
         SearchOptions options;
-        options.ports = {ports.begin(), ports.end()};
+        options.ports = ports;
         options.retries = retries;
         options.busyPort = busyPort;
         CFindDeviceDlg dialog(prompt, options, colors, parent);
