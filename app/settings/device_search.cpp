@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "QAV508DLL.h"
+#include "port_permission.h"
 #include "serial_port.h"
 
 namespace qav::settings {
@@ -84,6 +85,11 @@ void SearchPort(const SearchOptions& options, std::size_t index, const SearchEve
         OpenOutcome outcome = OpenOutcome::Missing;
         const std::unique_ptr<ProbePort> probe = options.open(port, step, outcome);
         if (outcome == OpenOutcome::Missing) {
+            // A group the operator lacks is the usual reason nothing is found; every step is refused alike.
+            if (const std::optional<QString> problem = PortPermissionProblem(port)) {
+                Notice(events, index, *problem);
+                return;
+            }
             continue;
         }
         status += QStringLiteral(" OK\r\nНастраиваем...");

@@ -19,6 +19,7 @@
 #include "panel_images.h"
 #include "password.h"
 #include "password_dlg.h"
+#include "port_permission.h"
 #include "qt_color.h"
 #include "serial_ports.h"
 
@@ -324,8 +325,8 @@ void CSettingsDlg::CheckPortPermission() {
     if (port == kTcpPortEntry) {
         return;
     }
-    if (const std::optional<QString> group = PortPermissionGroup(port)) {
-        prompt_.Ask({PortPermissionText(port, *group), QStringLiteral("Ошибка"), PromptIcon::Warning});
+    if (const std::optional<QString> problem = PortPermissionProblem(port)) {
+        prompt_.Ask({*problem, QStringLiteral("Ошибка"), PromptIcon::Warning});
     }
 }
 

@@ -1,8 +1,10 @@
 // The device search against relay simulators on pseudo-terminals: line settings, addresses, ports side by
-// side, the identity check, stopping, and the port the panel is connected through.
+// side, the identity check, stopping, the port the panel is connected through and a port the operator may not
+// open.
 #include "device_search.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QStringList>
 #include <algorithm>
@@ -12,8 +14,11 @@
 
 #include "QAV508DLL.h"
 #include "eventually.h"
+#include "port_permission.h"
 #include "pty_pair.h"
 #include "sim_process.h"
+#include "temp_dir.h"
+#include "unprivileged.h"
 
 namespace qav::settings {
 
@@ -173,6 +178,24 @@ TEST(DeviceSearch, PortsThatCannotBeSetUpOrAreInUseByThePanel) {
             QStringLiteral("%1: порт занят подключением панели, пропущен.").arg(Q(connected.SerialPath()))});
     EXPECT_TRUE(recorder.NoticesOf(0).empty()) << "a port that cannot be set up is no notice";
     EXPECT_TRUE(recorder.rows.empty());
+}
+
+TEST(DeviceSearch, APortTheOperatorMayNotOpenIsNamedWithTheGroupToJoin) {
+    if (getuid() != 0) {
+        GTEST_SKIP() << "needs root to play an unprivileged operator";
+    }
+    test::TempDir dir;
+    const test::DeniedDevice denied = test::MakeDeniedDevice(dir.Path(), "ttyUSB7");
+    const QString port = Q(denied.path.string());
+    SearchOptions options;
+    options.ports = {port, QStringLiteral("/nonexistent/tty")};
+    EXPECT_TRUE(test::AsUnprivilegedOperator([&] {
+        Recorder recorder;
+        const std::atomic<bool> running{true};
+        RunSearch(options, recorder.Events(), running);
+        return recorder.NoticesOf(0) == std::vector<QString>{PortPermissionText(port, Q(denied.group))} &&
+               recorder.StatusesOf(0).empty() && recorder.NoticesOf(1).empty() && recorder.rows.empty();
+    }));
 }
 
 TEST(DeviceSearch, ResultOfAListRow) {
