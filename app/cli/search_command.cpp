@@ -57,6 +57,11 @@ int RunSearch(CommandContext& context) {
             const std::lock_guard lock(mutex);
             shares[port] = share;
             ShowProgress(static_cast<int>(100 * *std::min_element(shares.begin(), shares.end())));
+        },
+        [&mutex](std::size_t, const QString& notice) {
+            const std::lock_guard lock(mutex);
+            EndProgress();
+            PrintMessage(notice);
         }};
     const std::atomic<bool> running{true};
     settings::RunSearch(options, events, running);

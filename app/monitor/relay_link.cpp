@@ -5,6 +5,7 @@
 
 #include "QAV508DLL.h"
 #include "link_texts.h"
+#include "port_permission.h"
 #include "register_codec.h"
 
 namespace qav::monitor {
@@ -22,7 +23,8 @@ QString OpenRelayLink(const ConnectionSettings& settings, const LongCall& longCa
     DLL_SetIOProtocol(static_cast<uint32_t>(settings.protocol));
     if (!settings.IsTcp()) {
         if (COM_Open(reinterpret_cast<const char16_t*>(settings.port.utf16())) != 0) {
-            return QStringLiteral("COM - Невозможно открыть порт");
+            return settings::PortPermissionProblem(settings.port)
+                .value_or(QStringLiteral("COM - Невозможно открыть порт"));
         }
         if (COM_Setup(settings.baudIndex, settings.dataBitsIndex, settings.parityIndex,
                       settings.stopBitsIndex) != 0) {

@@ -38,7 +38,8 @@ struct RelayIdentity {
 };
 
 // Sets the link library's time-out and framing and opens the link. Empty when it is open, otherwise the text
-// the operator is shown. A failure may leave a serial port open but not set up: CloseRelayLink it anyway.
+// the operator is shown (for a serial port the operator may not open, the group to join). A failure may leave
+// a serial port open but not set up: CloseRelayLink it anyway.
 QString OpenRelayLink(const ConnectionSettings& settings, const LongCall& longCall = {});
 void CloseRelayLink(const ConnectionSettings& settings);
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "QAV508DLL.h"
+#include "port_permission.h"
 #include "serial_port.h"
 
 namespace qav::settings {
@@ -49,6 +50,12 @@ private:
     link::AsciiReceiver ascii_;
 };
 
+void Notice(const SearchEvents& events, std::size_t index, const QString& text) {
+    if (events.notice) {
+        events.notice(index, text);
+    }
+}
+
 // Waits `pause` unless the search is stopped meanwhile.
 void PauseWhileRunning(std::chrono::milliseconds pause, const std::atomic<bool>& running) {
     const auto end = std::chrono::steady_clock::now() + pause;
@@ -78,6 +85,11 @@ void SearchPort(const SearchOptions& options, std::size_t index, const SearchEve
         OpenOutcome outcome = OpenOutcome::Missing;
         const std::unique_ptr<ProbePort> probe = options.open(port, step, outcome);
         if (outcome == OpenOutcome::Missing) {
+            // A group the operator lacks is the usual reason nothing is found; every step is refused alike.
+            if (const std::optional<QString> problem = PortPermissionProblem(port)) {
+                Notice(events, index, *problem);
+                return;
+            }
             continue;
         }
         status += QStringLiteral(" OK\r\nНастраиваем...");
@@ -194,9 +206,8 @@ void RunSearch(const SearchOptions& options, const SearchEvents& events, const s
     std::vector<std::jthread> workers;
     for (std::size_t index = 0; index < options.ports.size(); ++index) {
         if (SamePort(options.ports[index], options.busyPort)) {
-            events.status(
-                index,
-                QStringLiteral("%1: порт занят подключением панели, пропущен.").arg(options.ports[index]));
+            Notice(events, index,
+                   QStringLiteral("%1: порт занят подключением панели, пропущен.").arg(options.ports[index]));
             continue;
         }
         workers.emplace_back(

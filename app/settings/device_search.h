@@ -102,6 +102,10 @@ struct SearchEvents {
     std::function<void(const SearchRow& row)> found;
     // The share (0 to 1) of the port's steps and addresses tried so far; may be left empty.
     std::function<void(std::size_t portIndex, double share)> progress;
+    // A port passed over, and why (in use by the panel, not to be opened by the operator): the operator has
+    // to read it after the search too, while the statuses only tell how far the search has come. May be left
+    // empty.
+    std::function<void(std::size_t portIndex, const QString& notice)> notice;
 };
 
 // The status texts that frame a search.

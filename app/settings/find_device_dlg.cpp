@@ -125,19 +125,24 @@ void CFindDeviceDlg::Start() {
     start_->setEnabled(true);
     list_->DeleteAllItems();
     portStatus_.clear();
+    notices_.clear();
     ShowStatus(SearchStartText());
     result_ = NoRowResult();
 
     // The workers reach the window only through queued calls, which Qt drops once the window is gone.
-    const SearchEvents events{[this](std::size_t port, const QString& text) {
-                                  QMetaObject::invokeMethod(
-                                      this, [this, port, text] { PortStatus(port, text); },
-                                      Qt::QueuedConnection);
-                              },
-                              [this](const SearchRow& row) {
-                                  list_->InsertRowAtTop({row.port, row.name, row.id, row.settings}, 0);
-                              },
-                              {}};
+    const SearchEvents events{
+        [this](std::size_t port, const QString& text) {
+            QMetaObject::invokeMethod(
+                this, [this, port, text] { PortStatus(port, text); }, Qt::QueuedConnection);
+        },
+        [this](const SearchRow& row) {
+            list_->InsertRowAtTop({row.port, row.name, row.id, row.settings}, 0);
+        },
+        {},
+        [this](std::size_t port, const QString& text) {
+            QMetaObject::invokeMethod(
+                this, [this, port, text] { PortNotice(port, text); }, Qt::QueuedConnection);
+        }};
     running_ = true;
     try {
         worker_ = std::thread([this, events] {
@@ -162,7 +167,9 @@ void CFindDeviceDlg::Finished() {
     cancel_->setEnabled(true);
     start_->setText(Lines(kStartText));
     start_->setEnabled(true);
-    ShowStatus(SearchEndText());
+    QStringList lines{SearchEndText()};
+    lines += notices_.values();
+    ShowStatus(lines.join(QStringLiteral("\r\n")));
     emit searchFinished();
     if (closeWhenFinished_) {
         QDialog::reject();
@@ -179,6 +186,11 @@ void CFindDeviceDlg::PortStatus(std::size_t port, const QString& text) {
     }
     portStatus_[port] = text;
     ShowStatus(QStringList(portStatus_.values()).join(QStringLiteral("\r\n")));
+}
+
+void CFindDeviceDlg::PortNotice(std::size_t port, const QString& text) {
+    notices_[port] = text;  // kept for the final status even when the search was stopped
+    PortStatus(port, text);
 }
 
 void CFindDeviceDlg::RowChosen() {

@@ -60,6 +60,7 @@ private:
     void Finished();
     void ShowStatus(const QString& text);
     void PortStatus(std::size_t port, const QString& text);
+    void PortNotice(std::size_t port, const QString& text);
     void RowChosen();
 
     platform::Prompt& prompt_;
@@ -71,6 +72,8 @@ private:
     QPushButton* cancel_;
     SearchResult result_ = NoRowResult();
     QMap<std::size_t, QString> portStatus_;
+    // The ports passed over, said again in the final status.
+    QMap<std::size_t, QString> notices_;
     std::atomic<bool> running_{false};
     std::thread worker_;
     bool closeWhenFinished_ = false;

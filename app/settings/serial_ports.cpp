@@ -1,18 +1,14 @@
 #include "serial_ports.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <map>
 #include <string>
-
-#include "serial_port.h"
 
 namespace qav::settings {
 namespace {
@@ -63,24 +59,6 @@ QStringList PresentSerialPorts(const std::filesystem::path& dev) {
         ports << QString::fromStdString(stable != byDevice.end() ? stable->second : name);
     }
     return ports;
-}
-
-std::optional<QString> PortPermissionGroup(const QString& port) {
-    const std::string path = link::DevicePath(port.toStdString());
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || access(path.c_str(), R_OK | W_OK) == 0 || errno != EACCES) {
-        return std::nullopt;
-    }
-    const group* owner = getgrgid(info.st_gid);
-    return owner != nullptr ? QString::fromLocal8Bit(owner->gr_name) : QString::number(info.st_gid);
-}
-
-QString PortPermissionText(const QString& port, const QString& group) {
-    return QStringLiteral(
-               "Нет доступа к порту %1: у пользователя нет прав на его открытие.\r\n"
-               "Добавьте пользователя в группу \"%2\" (sudo usermod -aG %2 $USER) и войдите в систему "
-               "заново.")
-        .arg(port, group);
 }
 
 }  // namespace qav::settings

@@ -19,6 +19,7 @@
 #include "panel_images.h"
 #include "password.h"
 #include "password_dlg.h"
+#include "port_permission.h"
 #include "qt_color.h"
 #include "serial_ports.h"
 
@@ -324,8 +325,8 @@ void CSettingsDlg::CheckPortPermission() {
     if (port == kTcpPortEntry) {
         return;
     }
-    if (const std::optional<QString> group = PortPermissionGroup(port)) {
-        prompt_.Ask({PortPermissionText(port, *group), QStringLiteral("Ошибка"), PromptIcon::Warning});
+    if (const std::optional<QString> problem = PortPermissionProblem(port)) {
+        prompt_.Ask({*problem, QStringLiteral("Ошибка"), PromptIcon::Warning});
     }
 }
 
@@ -381,7 +382,8 @@ void CSettingsDlg::Save() {
 }
 
 void CSettingsDlg::Search() {
-    const std::optional<SearchResult> found = services_.search(Colors(), this);
+    const std::optional<SearchResult> found =
+        services_.search(SearchPorts(EntriesOf(c_.port), c_.port->currentText().trimmed()), Colors(), this);
     if (!found) {
         return;
     }
@@ -417,10 +419,11 @@ SettingsServices DesktopSettingsServices(platform::Prompt& prompt, int32_t retri
         const QColor chosen = QColorDialog::getColor(current, parent);
         return chosen.isValid() ? std::optional(chosen) : std::nullopt;
     };
-    services.search = [&prompt, retries, busyPort, ports = services.presentPorts](
-                          const DialogColors& colors, QWidget* parent) -> std::optional<SearchResult> {
+    services.search = [&prompt, retries, busyPort](const std::vector<QString>& ports,
+                                                   const DialogColors& colors,
+                                                   QWidget* parent) -> std::optional<SearchResult> {
         SearchOptions options;
-        options.ports = {ports.begin(), ports.end()};
+        options.ports = ports;
         options.retries = retries;
         options.busyPort = busyPort;
         CFindDeviceDlg dialog(prompt, options, colors, parent);

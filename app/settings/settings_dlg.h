@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "find_device_dlg.h"
 #include "prompt.h"
@@ -32,8 +33,11 @@ struct SettingsServices {
     QStringList presentPorts;
     // The colour dialog: the colour chosen, nothing when cancelled.
     std::function<std::optional<QColor>(const QColor& current, QWidget* parent)> chooseColor;
-    // The device search dialog with the dialog's colours: the chosen relay, nothing when cancelled.
-    std::function<std::optional<SearchResult>(const DialogColors& colors, QWidget* parent)> search;
+    // The device search dialog over `ports` with the dialog's colours: the chosen relay, nothing when
+    // cancelled.
+    std::function<std::optional<SearchResult>(const std::vector<QString>& ports, const DialogColors& colors,
+                                              QWidget* parent)>
+        search;
     // The new-password dialog: the text entered, nothing when cancelled.
     std::function<std::optional<QString>(QWidget* parent)> askNewPassword;
     // Writes or deletes the desktop's start-up entry (after a save).
@@ -106,8 +110,8 @@ private:
     SettingsForm shown_;
 };
 
-// The services of the real desktop: the present ports, the colour dialog, CFindDeviceDlg (searching the
-// present ports, with `retries` and skipping `busyPort`), CPasswordDlg and the autostart entry.
+// The services of the real desktop: the present ports, the colour dialog, CFindDeviceDlg (with `retries`,
+// skipping `busyPort`), CPasswordDlg and the autostart entry.
 SettingsServices DesktopSettingsServices(platform::Prompt& prompt, int32_t retries, QString busyPort);
 
 }  // namespace qav::settings

@@ -97,6 +97,18 @@ PortChoice PortEntries(const QStringList& present, const QString& saved, bool (*
     return choice;
 }
 
+std::vector<QString> SearchPorts(const QStringList& entries, const QString& typed) {
+    std::vector<QString> ports;
+    for (const QString& port : entries + QStringList{typed}) {
+        const bool listed = std::any_of(ports.begin(), ports.end(),
+                                        [&port](const QString& other) { return SamePort(other, port); });
+        if (!port.isEmpty() && port != kTcpPortEntry && !listed) {
+            ports.push_back(port);
+        }
+    }
+    return ports;
+}
+
 int EntryBeginningWith(const QStringList& entries, const QString& text) {
     if (text.isEmpty()) {
         return -1;  // a field the search did not give changes nothing

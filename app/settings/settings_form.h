@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <vector>
 
 #include "device_search.h"
 #include "settings_record.h"
@@ -66,6 +67,10 @@ struct PortChoice {
 PortChoice PortEntries(const QStringList& present, const QString& saved, bool (*exists)(const QString&));
 // Whether a port name or path names an existing file (a device, or a symlink to one).
 bool PortExists(const QString& port);
+
+// The ports "Ав. Поиск" searches: the list's serial entries (the present ports and a saved path), then the
+// port typed into the list's edit; each device once, however it is named, and never "Modbus TCP".
+std::vector<QString> SearchPorts(const QStringList& entries, const QString& typed);
 
 // The first entry of `entries` that begins with `text`: its position, or -1, also for an empty text (the
 // search's hand-over).

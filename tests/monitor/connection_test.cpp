@@ -1,6 +1,8 @@
 // Connecting through the real link library to a scripted Modbus TCP peer: identification, every failure
-// text, the password, disconnecting, and the device commands.
+// text (a serial port the operator may not open among them), the password, disconnecting, and the device
+// commands.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,10 +15,13 @@
 #include "device_commands.h"
 #include "eventually.h"
 #include "fake_relay.h"
+#include "port_permission.h"
 #include "recording_views.h"
 #include "scripted_prompt.h"
 #include "scripted_tcp_server.h"
 #include "settings_record.h"
+#include "temp_dir.h"
+#include "unprivileged.h"
 
 namespace qav::monitor {
 namespace {
@@ -226,6 +231,21 @@ TEST_F(ConnectionTest, OpenFailures) {
     ASSERT_EQ(prompt.Calls().size(), 2u);
     EXPECT_EQ(prompt.Calls()[1], Error("COM - Невозможно открыть порт"));
     EXPECT_FALSE(state.connected.load());
+}
+
+TEST(RelayLink, APortTheOperatorMayNotOpenNamesTheGroupToJoin) {
+    if (getuid() != 0) {
+        GTEST_SKIP() << "needs root to play an unprivileged operator";
+    }
+    qav::test::TempDir dir;
+    const qav::test::DeniedDevice denied = qav::test::MakeDeniedDevice(dir.Path(), "ttyUSB7");
+    ConnectionSettings serial;
+    serial.port = QString::fromStdString(denied.path.string());
+    EXPECT_TRUE(qav::test::AsUnprivilegedOperator([&] {
+        const QString failure = OpenRelayLink(serial);
+        CloseRelayLink(serial);
+        return failure == settings::PortPermissionText(serial.port, QString::fromStdString(denied.group));
+    }));
 }
 
 TEST_F(ConnectionTest, AddressTextFromTheSettingsWord) {

@@ -1,11 +1,14 @@
 // The main window on the offscreen platform, connected to the relay simulator: what the operator reads,
-// the selectors kept in the settings, alarm rows and their reset button, the silent link, disconnecting.
+// the selectors kept in the settings, alarm rows and their reset button, the silent link, disconnecting, the
+// settings taken again after the settings dialog.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 #include "c_icon_button.h"
@@ -15,6 +18,7 @@
 #include "main_panel_dlg.h"
 #include "scripted_prompt.h"
 #include "settings_store.h"
+#include "shell_commands.h"
 #include "sim_process.h"
 #include "temp_dir.h"
 
@@ -249,6 +253,36 @@ TEST_F(MainPanelTest, RefusedConnectionSaysWhy) {
     ASSERT_EQ(prompt.Calls().size(), 1u);
     EXPECT_EQ(prompt.Calls()[0].text, U("TCP/IP - Невозможно подключиться к IP:127.0.0.1 узлу"));
     EXPECT_EQ(C().connect->text(), U("Подключиться"));
+}
+
+TEST_F(MainPanelTest, TakesTheTopMostFlagAndTheSpeedOnceTheSettingsDialogCloses) {
+    ShellHooks hooks;
+    hooks.settingsServices = [](const QString&) {
+        settings::SettingsServices services;
+        services.presentPorts = {QStringLiteral("ttyS0")};
+        services.applyAutostart = [](bool) {};
+        return services;
+    };
+    ShellCommands commands(
+        settings, prompt, [] { return std::optional<QString>(); }, panel.get(), hooks);
+    // As the program wires them.
+    QObject::connect(&commands, &ShellCommands::settingsClosed, panel.get(), &CCPL_QAV508Dlg::ApplySettings);
+    ASSERT_FALSE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    ASSERT_EQ(C().baud->Text(), U("9600 бит/сек"));
+
+    QTimer::singleShot(0, [&commands] {
+        const settings::CSettingsDlg::Controls& c = commands.OpenSettings()->Widgets();
+        c.port->setCurrentIndex(0);
+        c.baud->setCurrentIndex(1);
+        c.topMost->setChecked(true);
+        c.save->click();
+        c.close->click();
+    });
+    commands.Settings();
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(C().baud->Text(), U("19200 бит/сек"));
+    EXPECT_TRUE(prompt.Calls().empty());
 }
 
 }  // namespace

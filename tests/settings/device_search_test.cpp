@@ -1,8 +1,10 @@
 // The device search against relay simulators on pseudo-terminals: line settings, addresses, ports side by
-// side, the identity check, stopping, and the port the panel is connected through.
+// side, the identity check, stopping, the port the panel is connected through and a port the operator may not
+// open.
 #include "device_search.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QStringList>
 #include <algorithm>
@@ -12,8 +14,11 @@
 
 #include "QAV508DLL.h"
 #include "eventually.h"
+#include "port_permission.h"
 #include "pty_pair.h"
 #include "sim_process.h"
+#include "temp_dir.h"
+#include "unprivileged.h"
 
 namespace qav::settings {
 
@@ -31,10 +36,11 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// What a search told: every status by port, and the rows found.
+// What a search told: every status and notice by port, and the rows found.
 struct Recorder {
     std::mutex mutex;
     std::vector<std::pair<std::size_t, QString>> statuses;
+    std::vector<std::pair<std::size_t, QString>> notices;
     std::vector<SearchRow> rows;
 
     SearchEvents Events() {
@@ -46,12 +52,18 @@ struct Recorder {
                     const std::lock_guard lock(mutex);
                     rows.push_back(row);
                 },
-                {}};
+                {},
+                [this](std::size_t port, const QString& notice) {
+                    const std::lock_guard lock(mutex);
+                    notices.emplace_back(port, notice);
+                }};
     }
-    std::vector<QString> StatusesOf(std::size_t port) {
+    std::vector<QString> StatusesOf(std::size_t port) { return Of(statuses, port); }
+    std::vector<QString> NoticesOf(std::size_t port) { return Of(notices, port); }
+    std::vector<QString> Of(const std::vector<std::pair<std::size_t, QString>>& told, std::size_t port) {
         const std::lock_guard lock(mutex);
         std::vector<QString> out;
-        for (const auto& [p, text] : statuses) {
+        for (const auto& [p, text] : told) {
             if (p == port) {
                 out.push_back(text);
             }
@@ -103,6 +115,7 @@ TEST(DeviceSearch, FindsEachRelayWithItsOwnSettingsOnPortsSearchedSideBySide) {
     // A silent address is asked twice in every step: once and once more with the spare attempt.
     EXPECT_EQ(std::count(first.begin(), first.end(), first.front() + QStringLiteral(" id:6")), 2 * 4);
     EXPECT_TRUE(recorder.StatusesOf(3).empty()) << "a missing port is passed over silently";
+    EXPECT_TRUE(recorder.notices.empty());
 }
 
 TEST(DeviceSearch, StopTakesEffectWithinOneAddressReadAndFreesThePort) {
@@ -158,11 +171,31 @@ TEST(DeviceSearch, PortsThatCannotBeSetUpOrAreInUseByThePanel) {
     EXPECT_EQ(
         recorder.StatusesOf(0),
         std::vector<QString>(4, QStringLiteral("Открываем ttyREFUSING... OK\r\nНастраиваем... ошибка!")));
+    EXPECT_TRUE(recorder.StatusesOf(1).empty());
     EXPECT_EQ(
-        recorder.StatusesOf(1),
+        recorder.NoticesOf(1),
         std::vector<QString>{
             QStringLiteral("%1: порт занят подключением панели, пропущен.").arg(Q(connected.SerialPath()))});
+    EXPECT_TRUE(recorder.NoticesOf(0).empty()) << "a port that cannot be set up is no notice";
     EXPECT_TRUE(recorder.rows.empty());
+}
+
+TEST(DeviceSearch, APortTheOperatorMayNotOpenIsNamedWithTheGroupToJoin) {
+    if (getuid() != 0) {
+        GTEST_SKIP() << "needs root to play an unprivileged operator";
+    }
+    test::TempDir dir;
+    const test::DeniedDevice denied = test::MakeDeniedDevice(dir.Path(), "ttyUSB7");
+    const QString port = Q(denied.path.string());
+    SearchOptions options;
+    options.ports = {port, QStringLiteral("/nonexistent/tty")};
+    EXPECT_TRUE(test::AsUnprivilegedOperator([&] {
+        Recorder recorder;
+        const std::atomic<bool> running{true};
+        RunSearch(options, recorder.Events(), running);
+        return recorder.NoticesOf(0) == std::vector<QString>{PortPermissionText(port, Q(denied.group))} &&
+               recorder.StatusesOf(0).empty() && recorder.NoticesOf(1).empty() && recorder.rows.empty();
+    }));
 }
 
 TEST(DeviceSearch, ResultOfAListRow) {

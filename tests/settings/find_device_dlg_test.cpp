@@ -1,5 +1,5 @@
 // The device search dialog on the offscreen platform against relay simulators: the question, the rows newest
-// first, choosing a row, stopping.
+// first, choosing a row, stopping, a port passed over.
 #include "find_device_dlg.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +98,25 @@ TEST(FindDeviceDlg, StopEndsTheSearchWithTheFinalStatus) {
     EXPECT_EQ(Status(dialog), "Поиск завершен. Доступные устройства\nперечислены в списке ниже.");
     EXPECT_FALSE(dialog.Searching());
     EXPECT_EQ(dialog.List()->rowCount(), 0);
+}
+
+TEST(FindDeviceDlg, APortPassedOverIsStillNamedWhenTheSearchEnds) {
+    test::PtyPair connected;
+    const QString port = QString::fromStdString(connected.SlavePath());
+    SearchOptions options;
+    options.ports = {port, QStringLiteral("/nonexistent/tty")};
+    options.busyPort = port;
+    test::ScriptedPrompt prompt;
+    CFindDeviceDlg dialog(prompt, options, kColors);
+    bool finished = false;
+    QObject::connect(&dialog, &CFindDeviceDlg::searchFinished, [&] { finished = true; });
+    prompt.Script({PromptAnswer::Yes});
+    dialog.StartButton()->click();
+    ASSERT_GE(test::RunEventsUntil([&] { return finished; }, 20000), 0);
+    EXPECT_EQ(Status(dialog),
+              QStringLiteral("Поиск завершен. Доступные устройства\nперечислены в списке ниже.\n"
+                             "%1: порт занят подключением панели, пропущен.")
+                  .arg(port));
 }
 
 }  // namespace

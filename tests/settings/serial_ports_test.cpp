@@ -1,13 +1,12 @@
 // The serial ports listed, and the message for a port the operator may not open.
 #include "serial_ports.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "port_permission.h"
 #include "temp_dir.h"
+#include "unprivileged.h"
 
 namespace qav::settings {
 namespace {
@@ -32,31 +31,16 @@ TEST(SerialPorts, APortTheOperatorMayNotOpenNamesTheGroupToJoin) {
         GTEST_SKIP() << "needs root to play an unprivileged operator";
     }
     test::TempDir dir;
-    std::filesystem::permissions(dir.Path(),
-                                 std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
-    const std::filesystem::path port = dir / "ttyUSB7";
-    test::WriteBytes(port, "");
-    const gid_t group = 20;
-    ASSERT_EQ(chown(port.c_str(), 0, group), 0);
-    ASSERT_EQ(chmod(port.c_str(), 0660), 0);
-    const ::group* named = getgrgid(group);
-    const QString expected = named != nullptr ? QString::fromLocal8Bit(named->gr_name) : QStringLiteral("20");
+    const test::DeniedDevice port = test::MakeDeniedDevice(dir.Path(), "ttyUSB7");
+    const QString path = QString::fromStdString(port.path.string());
+    const QString missing = QString::fromStdString((dir / "ttyUSB8").string());
 
-    EXPECT_EQ(PortPermissionGroup(QString::fromStdString(port.string())), std::nullopt) << "root may open it";
-    const pid_t child = fork();
-    if (child == 0) {
-        // Only this process turns into an operator without the group.
-        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
-            _exit(3);
-        }
-        const std::optional<QString> found = PortPermissionGroup(QString::fromStdString(port.string()));
-        const bool missing =
-            PortPermissionGroup(QString::fromStdString((dir / "ttyUSB8").string())).has_value();
-        _exit(found == expected && !missing ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(PortPermissionGroup(path), std::nullopt) << "root may open it";
+    EXPECT_TRUE(test::AsUnprivilegedOperator([&] {
+        return PortPermissionGroup(path) == QString::fromStdString(port.group) &&
+               PortPermissionProblem(path) == PortPermissionText(path, QString::fromStdString(port.group)) &&
+               !PortPermissionGroup(missing).has_value();
+    }));
     EXPECT_EQ(
         PortPermissionText("ttyUSB7", "dialout"),
         "Нет доступа к порту ttyUSB7: у пользователя нет прав на его открытие.\r\n"

@@ -31,6 +31,7 @@ struct Fixture {
     test::ScriptedPrompt prompt;
     std::vector<bool> autostarts;
     std::optional<SearchResult> found;
+    std::vector<QString> searchedPorts;
     std::optional<QString> newPassword;
     QColor pickedColor = Qt::red;
 
@@ -38,7 +39,10 @@ struct Fixture {
         SettingsServices s;
         s.presentPorts = std::move(ports);
         s.chooseColor = [this](const QColor&, QWidget*) { return std::optional(pickedColor); };
-        s.search = [this](const DialogColors&, QWidget*) { return found; };
+        s.search = [this](const std::vector<QString>& searched, const DialogColors&, QWidget*) {
+            searchedPorts = searched;
+            return found;
+        };
         s.askNewPassword = [this](QWidget*) { return newPassword; };
         s.applyAutostart = [this](bool on) { autostarts.push_back(on); };
         return s;
@@ -285,6 +289,32 @@ TEST(SettingsDlg, SearchHandsOverItsFind) {
     EXPECT_EQ(c.baud->currentText(), "9600");
     EXPECT_EQ(c.protocol->currentText(), "ASCII");
     EXPECT_EQ(c.address->value(), 3);
+}
+
+TEST(SettingsDlg, SearchTakesTheListedAndTheTypedPortsEachOnce) {
+    Fixture f;
+    const QString saved = QString::fromStdString((f.dir / "ttySAVED").string());
+    const QString typed = QString::fromStdString((f.dir / "ttyTYPED").string());
+    const QString link = QString::fromStdString((f.dir / "saved-link").string());
+    test::WriteBytes(f.dir / "ttySAVED", "");
+    std::filesystem::create_symlink(f.dir / "ttySAVED", f.dir / "saved-link");
+    f.settings.Update([&saved](_tagSTRUCT_SETTINGS& s) { saved.toStdU16String().copy(s.szPort, 259); });
+    CSettingsDlg dialog(f.settings, f.prompt, f.Services({"ttyS0"}));
+    const auto& c = dialog.Widgets();
+    const struct {
+        QString edit;
+        std::vector<QString> searched;
+    } cases[] = {
+        {saved, {"ttyS0", saved}},
+        {typed, {"ttyS0", saved, typed}},
+        {link, {"ttyS0", saved}},  // the saved device under another name
+        {" ttyS0 ", {"ttyS0", saved}},
+    };
+    for (const auto& [edit, searched] : cases) {
+        c.port->setEditText(edit);
+        c.search->click();
+        EXPECT_EQ(f.searchedPorts, searched) << edit.toStdString();
+    }
 }
 
 TEST(SettingsDlg, AFailedSaveIsReported) {
