@@ -107,6 +107,7 @@ protected:
 private:
     void UpdateRecordButtons() override;
     void ArmListRefresh() override;
+    void ShowNotice(const platform::PromptRequest& box) override;
 
     void Build();
     void ApplySettings();

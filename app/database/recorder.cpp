@@ -259,7 +259,8 @@ void Recorder::ReportWriteFailure() {
     if (failureReported_.exchange(true)) {
         return;
     }
-    deps_.prompt.Ask(WriteFailureBox(DbFileName(deps_.clock().date)));
+    // Not asked: the operator may be away for hours, and meanwhile the recorder keeps trying.
+    deps_.view.ShowNotice(WriteFailureBox(DbFileName(deps_.clock().date)));
 }
 
 void Recorder::WaitInterval() {

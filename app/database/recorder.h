@@ -35,6 +35,8 @@ public:
     virtual void UpdateRecordButtons() = 0;
     // Recording started: refresh the list of days once the new file has appeared (5 s later).
     virtual void ArmListRefresh() = 0;
+    // Shows a box with only "ОК" and returns at once: the recorder goes on while the box is open.
+    virtual void ShowNotice(const platform::PromptRequest& box) = 0;
 };
 
 struct RecorderDeps {
@@ -44,7 +46,7 @@ struct RecorderDeps {
     std::function<bool()> autoRecord;
     // Fills the link state, the shown alarm flags and the values of a record; the time is the recorder's.
     std::function<void(_tagSTRUCT_DATA&)> snapshot;
-    platform::Prompt& prompt;
+    platform::Prompt& prompt;  // the questions the recorder waits for
     RecorderView& view;
 };
 
