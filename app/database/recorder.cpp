@@ -120,7 +120,7 @@ RecordButtons Recorder::Buttons() const {
 
 QString Recorder::StatusText() const {
     const uint32_t s = state_.load();
-    if (!running_.load()) {
+    if (!running_.load() || ((s & (RECORD_ON | RECORD_PAUSE)) == RECORD_ON && failureReported_.load())) {
         return QStringLiteral("Запись базы данных невозможна");
     }
     if ((s & RECORD_PAUSE) != 0) {
@@ -169,6 +169,7 @@ void Recorder::Loop() {
         }
         if ((state_.load() & RECORD_ON) == 0) {
             CloseFile();
+            failureReported_.store(false);  // a failure after the next "Запись" is news again
             busy_.store(false);
         }
         do {

@@ -96,7 +96,8 @@ public:
     // records still to come would go to a file no longer in the folder.
     QString OpenFileName() const;
 
-    // A failing day file is reported once, while this holds; for tests.
+    // Recording is on but the day's file cannot be written: reported once, and held until a record is
+    // written again or recording stops. Nothing is recorded meanwhile, which the tray shows.
     bool WriteFailureReported() const { return failureReported_.load(); }
 
 private:

@@ -126,9 +126,9 @@ int CCPL_QAV508App::RunPanel(settings::SharedSettings& settings, const std::file
 
     QObject::connect(&panel, &CCPL_QAV508Dlg::displayTick, &tray, [&tray, &data] {
         const database::Recorder& recorder = data.RecorderState();
-        tray.Update(RecorderActivity{recorder.ThreadRunning(),
-                                     (recorder.State() & database::RECORD_PAUSE) != 0,
-                                     (recorder.State() & database::RECORD_ON) != 0});
+        tray.Update(
+            RecorderActivity{recorder.ThreadRunning(), (recorder.State() & database::RECORD_PAUSE) != 0,
+                             (recorder.State() & database::RECORD_ON) != 0, recorder.WriteFailureReported()});
     });
 
     // Queued: the request may come from inside the panel's close event, which must return first.

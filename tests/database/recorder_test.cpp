@@ -124,6 +124,7 @@ TEST(Recorder, RecordsWhatThePollerServesAtTheInterval) {
     EXPECT_EQ(rig.recorder.StatusText(), "Запись базы данных отключена");
     EXPECT_TRUE(rig.recorder.Record());  // from Off: the list is refreshed later
     EXPECT_EQ(rig.recorder.Buttons(), (RecordButtons{false, true, true}));
+    EXPECT_EQ(rig.recorder.StatusText(), "Запись базы данных включена");
     ASSERT_TRUE(Eventually([&] { return rig.Day({9, 3, 2024}).records.size() >= 3; }, 20s));
 
     rig.recorder.Pause();
@@ -253,10 +254,18 @@ TEST(Recorder, ADayThatCannotBeWrittenIsReportedOnceAndRecordingResumes) {
     EXPECT_EQ(rig.view.Notices()[0], WriteFailureBox("09032024.db"));
     EXPECT_TRUE(rig.recorder.ThreadRunning());
     EXPECT_EQ(rig.recorder.State(), RECORD_ON);
+    EXPECT_EQ(rig.recorder.StatusText(), "Запись базы данных невозможна");
+    // Stopped and switched on again, the recorder tells of the failure anew.
+    rig.recorder.Stop();
+    ASSERT_TRUE(Eventually([&] { return !rig.recorder.Busy(); }));
+    EXPECT_FALSE(rig.recorder.WriteFailureReported());
+    rig.recorder.Record();
+    ASSERT_TRUE(Eventually([&] { return rig.view.Notices().size() == 2; }));
 
     std::filesystem::remove(file);
     ASSERT_TRUE(Eventually([&] { return rig.Day({9, 3, 2024}).records.size() >= 1; }));
     EXPECT_TRUE(Eventually([&] { return !rig.recorder.WriteFailureReported(); }));
+    EXPECT_EQ(rig.recorder.StatusText(), "Запись базы данных включена");
 
     // A file-size limit in the middle of the next record stands for a full disk.
     struct sigaction ignore {};
@@ -275,12 +284,12 @@ TEST(Recorder, ADayThatCannotBeWrittenIsReportedOnceAndRecordingResumes) {
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::sigaction(SIGXFSZ, &previous, nullptr);
     EXPECT_TRUE(reported);
-    EXPECT_EQ(calls, 2u);
+    EXPECT_EQ(calls, 3u);
     EXPECT_EQ((size - 48) % 233, 0u) << "no part record is left behind";
 
     const std::size_t before = rig.Day({9, 3, 2024}).records.size();
     EXPECT_TRUE(Eventually([&] { return rig.Day({9, 3, 2024}).records.size() > before; }));
-    EXPECT_EQ(rig.view.Notices().size(), 2u);
+    EXPECT_EQ(rig.view.Notices().size(), 3u);
     EXPECT_TRUE(rig.prompt.Calls().empty()) << "nothing waits for the operator";
     rig.recorder.Stop();
 }
