@@ -276,9 +276,9 @@ void Recorder::WaitInterval() {
 
 std::function<void(_tagSTRUCT_DATA&)> MonitorSnapshot(const monitor::MeasureArray& measures,
                                                       const monitor::AlarmMarks& marks,
-                                                      std::function<bool()> connected) {
-    return [&measures, &marks, connected = std::move(connected)](_tagSTRUCT_DATA& record) {
-        record.nLink = connected() ? 1 : 0;
+                                                      const monitor::ConnectionState& connection) {
+    return [&measures, &marks, &connection](_tagSTRUCT_DATA& record) {
+        record.nLink = connection.connected.load() && !connection.lost.load() ? 1 : 0;
         const monitor::AlarmSet shown = marks.Marks();
         for (int n = 0; n < kAlarmFlags; ++n) {
             record.bAlarm[n] = shown.test(static_cast<std::size_t>(n)) ? 1 : 0;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "alarm_marks.h"
+#include "connection_state.h"
 #include "db_format.h"
 #include "measure_array.h"
 #include "prompt.h"
@@ -129,10 +130,11 @@ platform::PromptRequest WriteFailureBox(const QString& fileName);
 platform::PromptRequest ThreadRetryQuestion();
 
 // The live state as a record: the link state, the alarms the main panel lists, and the measurement array
-// copied under its lock.
+// copied under its lock. The link counts as up only while connected and not declared lost: a lost link's
+// values are cleared, and recorded as measured they would read as true zeros.
 std::function<void(_tagSTRUCT_DATA&)> MonitorSnapshot(const monitor::MeasureArray& measures,
                                                       const monitor::AlarmMarks& marks,
-                                                      std::function<bool()> connected);
+                                                      const monitor::ConnectionState& connection);
 
 // The local clock of the machine.
 LocalMoment SystemClock();

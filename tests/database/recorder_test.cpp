@@ -118,8 +118,7 @@ TEST(Recorder, RecordsWhatThePollerServesAtTheInterval) {
     ASSERT_EQ(sim.Command("alarm 12 380").rfind("ok", 0), 0u);
     ASSERT_TRUE(Eventually([&] { return m.measures.GetMeasure(15) == 231 && m.marks.IsMarked(12); }));
 
-    RecorderRig rig(TestClock(kNoon),
-                    MonitorSnapshot(m.measures, m.marks, [&m] { return m.state.connected.load(); }));
+    RecorderRig rig(TestClock(kNoon), MonitorSnapshot(m.measures, m.marks, m.state));
     ASSERT_TRUE(rig.recorder.StartThread());
     EXPECT_EQ(rig.recorder.StatusText(), "Запись базы данных отключена");
     EXPECT_TRUE(rig.recorder.Record());  // from Off: the list is refreshed later
