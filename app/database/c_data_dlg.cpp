@@ -688,6 +688,18 @@ void CDataDlg::ArmListRefresh() {
     QMetaObject::invokeMethod(&listRefresh_, qOverload<>(&QTimer::start), Qt::QueuedConnection);
 }
 
+void CDataDlg::ShowNotice(const platform::PromptRequest& box) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, box] {
+            // A box still on its way when the recorder ends (the program closes) is no longer news.
+            if (recorder_->ThreadRunning() && recorder_->State() != RECORD_EXIT) {
+                prompt_.Ask(box);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 void CDataDlg::OnRecord() {
     if (recorder_->Record()) {
         listRefresh_.start();

@@ -96,10 +96,6 @@ public:
     bool OperatorSet(int k) const { return operatorSet_[static_cast<std::size_t>(k)]; }
     bool ListRefreshArmed() const { return listRefresh_.isActive(); }
 
-signals:
-    // The recorder's thread could not be kept running from the database button: the main panel disables it.
-    void recorderGivenUp();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -107,6 +103,7 @@ protected:
 private:
     void UpdateRecordButtons() override;
     void ArmListRefresh() override;
+    void ShowNotice(const platform::PromptRequest& box) override;
 
     void Build();
     void ApplySettings();

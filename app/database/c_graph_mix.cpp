@@ -12,7 +12,6 @@ namespace qav::database {
 namespace {
 
 constexpr int kCharWidth = 10;
-constexpr int kLabelHeight = 20;
 const QColor kCursorColor(0, 0, 255);
 const QColor kAlarmColor(220, 0, 0);
 // A cursor this close to an alarm's mark names the alarm.
@@ -283,21 +282,16 @@ void CGraphMix::PaintCursor(QPainter& p) {
     }
     p.drawText(QRect(timeLeft, client.top(), timeWidth, kLabelHeight), Qt::AlignCenter, time);
 
-    // Labels read channel 1 to 5 from top to bottom, below the cursor when there is room, else above it.
-    const bool below = cursor_.y() - 120 > client.top();
-    int drawn = 0;
-    for (int position = 1; position <= kChartChannels; ++position) {
-        const int k = below ? position - 1 : kChartChannels - position;
-        const auto i = static_cast<std::size_t>(k);
-        if (!shown_[i] || scales_[i].Empty()) {
-            continue;
-        }
-        ++drawn;
+    std::array<bool, kChartChannels> labelled{};
+    for (std::size_t i = 0; i < labelled.size(); ++i) {
+        labelled[i] = shown_[i] && !scales_[i].Empty();
+    }
+    for (const CursorLabel& label : CursorLabels(cursor_.y(), client.top(), labelled)) {
+        const auto i = static_cast<std::size_t>(label.channel);
         const QString text = ValueLabelText(view_.ValueAt(scales_[i], cursor_.y()));
         const int width = kCharWidth * static_cast<int>(text.size());
-        const int top = below ? cursor_.y() + 20 * drawn + 3 - kLabelHeight : cursor_.y() - 20 * drawn;
         p.setPen(colors_[i]);
-        p.drawText(QRect(client.right() - 1 - width, top, width, kLabelHeight),
+        p.drawText(QRect(client.right() - 1 - width, label.top, width, kLabelHeight),
                    Qt::AlignRight | Qt::AlignVCenter, text);
     }
 }

@@ -188,4 +188,20 @@ QString ValueLabelText(double value) {
     return value < 1 ? QString::asprintf("%.2f", value) : QString::asprintf("%.1f", value);
 }
 
+std::vector<CursorLabel> CursorLabels(int cursorY, int clientTop,
+                                      const std::array<bool, kChartChannels>& labelled) {
+    // Above the cursor there must be room for the time label and five value labels, 20 pixels each.
+    const bool below = cursorY - 6 * kLabelHeight < clientTop;
+    std::vector<CursorLabel> labels;
+    for (int position = 1; position <= kChartChannels; ++position) {
+        const int k = below ? position - 1 : kChartChannels - position;
+        if (!labelled[static_cast<std::size_t>(k)]) {
+            continue;
+        }
+        const int n = static_cast<int>(labels.size()) + 1;
+        labels.push_back({k, below ? cursorY + 3 + kLabelHeight * (n - 1) : cursorY - kLabelHeight * n});
+    }
+    return labels;
+}
+
 }  // namespace qav::database

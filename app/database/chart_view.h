@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace qav::database {
 
@@ -100,5 +101,23 @@ private:
 
 // A value label's text: two decimals below 1, one from 1 up.
 QString ValueLabelText(double value);
+
+// The height of a label box of the chart.
+inline constexpr int kLabelHeight = 20;
+
+// One value label of the information cursor: its channel and the top of its box.
+struct CursorLabel {
+    int channel;
+    int top;
+
+    bool operator==(const CursorLabel&) const = default;
+};
+
+// The value labels of a cursor at pixel row `cursorY`, one per labelled channel (shown, with a scale that is
+// not empty), in the order they are stacked away from the cursor. They go above the cursor, unless it is so
+// near the client's top that the time label and five value labels would not fit there; either way they read
+// channel 1 to 5 from top to bottom.
+std::vector<CursorLabel> CursorLabels(int cursorY, int clientTop,
+                                      const std::array<bool, kChartChannels>& labelled);
 
 }  // namespace qav::database

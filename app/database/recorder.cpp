@@ -120,7 +120,7 @@ RecordButtons Recorder::Buttons() const {
 
 QString Recorder::StatusText() const {
     const uint32_t s = state_.load();
-    if (!running_.load()) {
+    if (!running_.load() || ((s & (RECORD_ON | RECORD_PAUSE)) == RECORD_ON && failureReported_.load())) {
         return QStringLiteral("Запись базы данных невозможна");
     }
     if ((s & RECORD_PAUSE) != 0) {
@@ -169,6 +169,7 @@ void Recorder::Loop() {
         }
         if ((state_.load() & RECORD_ON) == 0) {
             CloseFile();
+            failureReported_.store(false);  // a failure after the next "Запись" is news again
             busy_.store(false);
         }
         do {
@@ -259,7 +260,8 @@ void Recorder::ReportWriteFailure() {
     if (failureReported_.exchange(true)) {
         return;
     }
-    deps_.prompt.Ask(WriteFailureBox(DbFileName(deps_.clock().date)));
+    // Not asked: the operator may be away for hours, and meanwhile the recorder keeps trying.
+    deps_.view.ShowNotice(WriteFailureBox(DbFileName(deps_.clock().date)));
 }
 
 void Recorder::WaitInterval() {
@@ -274,9 +276,9 @@ void Recorder::WaitInterval() {
 
 std::function<void(_tagSTRUCT_DATA&)> MonitorSnapshot(const monitor::MeasureArray& measures,
                                                       const monitor::AlarmMarks& marks,
-                                                      std::function<bool()> connected) {
-    return [&measures, &marks, connected = std::move(connected)](_tagSTRUCT_DATA& record) {
-        record.nLink = connected() ? 1 : 0;
+                                                      const monitor::ConnectionState& connection) {
+    return [&measures, &marks, &connection](_tagSTRUCT_DATA& record) {
+        record.nLink = connection.connected.load() && !connection.lost.load() ? 1 : 0;
         const monitor::AlarmSet shown = marks.Marks();
         for (int n = 0; n < kAlarmFlags; ++n) {
             record.bAlarm[n] = shown.test(static_cast<std::size_t>(n)) ? 1 : 0;

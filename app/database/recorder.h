@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "alarm_marks.h"
+#include "connection_state.h"
 #include "db_format.h"
 #include "measure_array.h"
 #include "prompt.h"
@@ -35,6 +36,8 @@ public:
     virtual void UpdateRecordButtons() = 0;
     // Recording started: refresh the list of days once the new file has appeared (5 s later).
     virtual void ArmListRefresh() = 0;
+    // Shows a box with only "ОК" and returns at once: the recorder goes on while the box is open.
+    virtual void ShowNotice(const platform::PromptRequest& box) = 0;
 };
 
 struct RecorderDeps {
@@ -44,7 +47,7 @@ struct RecorderDeps {
     std::function<bool()> autoRecord;
     // Fills the link state, the shown alarm flags and the values of a record; the time is the recorder's.
     std::function<void(_tagSTRUCT_DATA&)> snapshot;
-    platform::Prompt& prompt;
+    platform::Prompt& prompt;  // the questions the recorder waits for
     RecorderView& view;
 };
 
@@ -94,7 +97,8 @@ public:
     // records still to come would go to a file no longer in the folder.
     QString OpenFileName() const;
 
-    // A failing day file is reported once, while this holds; for tests.
+    // Recording is on but the day's file cannot be written: reported once, and held until a record is
+    // written again or recording stops. Nothing is recorded meanwhile, which the tray shows.
     bool WriteFailureReported() const { return failureReported_.load(); }
 
 private:
@@ -126,10 +130,11 @@ platform::PromptRequest WriteFailureBox(const QString& fileName);
 platform::PromptRequest ThreadRetryQuestion();
 
 // The live state as a record: the link state, the alarms the main panel lists, and the measurement array
-// copied under its lock.
+// copied under its lock. The link counts as up only while connected and not declared lost: a lost link's
+// values are cleared, and recorded as measured they would read as true zeros.
 std::function<void(_tagSTRUCT_DATA&)> MonitorSnapshot(const monitor::MeasureArray& measures,
                                                       const monitor::AlarmMarks& marks,
-                                                      std::function<bool()> connected);
+                                                      const monitor::ConnectionState& connection);
 
 // The local clock of the machine.
 LocalMoment SystemClock();

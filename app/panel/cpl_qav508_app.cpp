@@ -75,15 +75,15 @@ int CCPL_QAV508App::RunPanel(settings::SharedSettings& settings, const std::file
     CTrayIcon tray(ProgramTrayImages(), &panel);
     // The database window lives, hidden, as long as the panel: it owns the recorder, which copies the panel's
     // live state.
-    database::CDataDlg data(settings, prompt_, DatabaseFolder(root),
-                            database::MonitorSnapshot(panel.Measures(), panel.Controls().alarmList->Marks(),
-                                                      [&panel] { return panel.IsConnected(); }),
-                            database::DesktopDataDlgServices([](const std::function<void()>& work) {
-                                RunKeepingWindowAlive([&work] {
-                                    work();
-                                    return 0;
-                                });
-                            }));
+    database::CDataDlg data(
+        settings, prompt_, DatabaseFolder(root),
+        database::MonitorSnapshot(panel.Measures(), panel.Controls().alarmList->Marks(), panel.Connection()),
+        database::DesktopDataDlgServices([](const std::function<void()>& work) {
+            RunKeepingWindowAlive([&work] {
+                work();
+                return 0;
+            });
+        }));
     // From the button the window is shown whether or not the recorder could be started; given up there, the
     // button is disabled.
     commands.SetDatabaseOpener([&panel, &data] {
@@ -126,9 +126,9 @@ int CCPL_QAV508App::RunPanel(settings::SharedSettings& settings, const std::file
 
     QObject::connect(&panel, &CCPL_QAV508Dlg::displayTick, &tray, [&tray, &data] {
         const database::Recorder& recorder = data.RecorderState();
-        tray.Update(RecorderActivity{recorder.ThreadRunning(),
-                                     (recorder.State() & database::RECORD_PAUSE) != 0,
-                                     (recorder.State() & database::RECORD_ON) != 0});
+        tray.Update(
+            RecorderActivity{recorder.ThreadRunning(), (recorder.State() & database::RECORD_PAUSE) != 0,
+                             (recorder.State() & database::RECORD_ON) != 0, recorder.WriteFailureReported()});
     });
 
     // Queued: the request may come from inside the panel's close event, which must return first.

@@ -254,6 +254,10 @@ const monitor::MeasureArray& CCPL_QAV508Dlg::Measures() const {
     return d_->measures;
 }
 
+const monitor::ConnectionState& CCPL_QAV508Dlg::Connection() const {
+    return d_->state;
+}
+
 bool CCPL_QAV508Dlg::IsConnected() const {
     return d_->state.connected.load();
 }

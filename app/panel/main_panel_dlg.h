@@ -5,8 +5,9 @@
 #include <QWidget>
 #include <memory>
 
-#include "measure_array.h"
+#include "connection_state.h"
 #include "journal_command.h"
+#include "measure_array.h"
 #include "panel_controls.h"
 #include "prompt.h"
 #include "shared_settings.h"
@@ -40,6 +41,8 @@ public:
     const PanelControls& Controls() const;
     // The live snapshot the poller keeps, for the recorder (its thread reads it under the array's lock).
     const monitor::MeasureArray& Measures() const;
+    // The link as the connection and the display timer judge it, for the recorder.
+    const monitor::ConnectionState& Connection() const;
 
 signals:
     void aboutRequested();

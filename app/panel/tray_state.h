@@ -12,6 +12,7 @@ struct RecorderActivity {
     bool threadRunning = false;
     bool paused = false;     // recording paused
     bool recording = false;  // recording on
+    bool failing = false;    // recording on, but the day's file cannot be written
 };
 
 enum class TrayImage { Normal, Recording, Warning };

@@ -19,7 +19,9 @@ int main() {
         measures.SetMeasure(i, i * 10);
     }
     marks.SetMark(12);
-    const auto snapshot = MonitorSnapshot(measures, marks, [] { return true; });
+    qav::monitor::ConnectionState connection;
+    connection.connected = true;
+    const auto snapshot = MonitorSnapshot(measures, marks, connection);
     const int fd = ::open((dir / "09032024.db").c_str(), O_RDWR | O_CREAT, 0644);
     WriteDbHeader(fd, {9, 3, 2024});
 

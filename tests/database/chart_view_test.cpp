@@ -3,10 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <algorithm>
+#include <ostream>
+#include <vector>
 
 #include "chart_view.h"
 
 namespace qav::database {
+
+void PrintTo(const CursorLabel& l, std::ostream* out) {
+    *out << "{channel " << l.channel << ", top " << l.top << "}";
+}
+
 namespace {
 
 // A plot 960 pixels wide (16 per division) and 300 high (30 per division): the whole day is 90 s a pixel.
@@ -125,6 +133,37 @@ TEST(ChartView, ValueTransformsAndLabels) {
     EXPECT_EQ(ValueLabelText(0.998), "1.00");
     EXPECT_EQ(ValueLabelText(0.5), "0.50");
     EXPECT_TRUE((ChannelScale{0, 0, 1}).Empty());
+}
+
+// The cursor's value labels: below a cursor near the client's top, above it elsewhere; wherever the cursor
+// stands in the 330-pixel client they stay inside it and read channel 1 to 5 from top to bottom.
+TEST(ChartView, CursorLabelsStayInsideTheChart) {
+    constexpr std::array<bool, kChartChannels> all{true, true, true, true, true};
+    constexpr std::array<bool, kChartChannels> twoAndFive{false, true, false, false, true};
+    const struct {
+        int y;
+        std::array<bool, kChartChannels> labelled;
+        std::vector<CursorLabel> labels;
+    } cases[] = {
+        {30, all, {{0, 33}, {1, 53}, {2, 73}, {3, 93}, {4, 113}}},
+        {119, twoAndFive, {{1, 122}, {4, 142}}},
+        {120, all, {{4, 100}, {3, 80}, {2, 60}, {1, 40}, {0, 20}}},
+        {320, twoAndFive, {{4, 300}, {1, 280}}},
+        {200, {}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CursorLabels(c.y, 0, c.labelled), c.labels) << "cursor at " << c.y;
+    }
+    for (int y = 0; y <= 330; ++y) {
+        std::vector<CursorLabel> labels = CursorLabels(y, 0, all);
+        ASSERT_EQ(labels.size(), 5u);
+        std::sort(labels.begin(), labels.end(),
+                  [](const CursorLabel& a, const CursorLabel& b) { return a.top < b.top; });
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_EQ(labels[i].channel, static_cast<int>(i)) << "cursor at " << y;
+            EXPECT_TRUE(labels[i].top >= 0 && labels[i].top + kLabelHeight <= 330) << "cursor at " << y;
+        }
+    }
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QThread>
 #include <QWheelEvent>
+#include <mutex>
+#include <utility>
 
 #include "c_data_dlg.h"
 #include "c_graph_mix.h"
@@ -39,7 +42,8 @@ std::vector<_tagSTRUCT_DATA> Day() {
 }
 
 struct Window {
-    Window() {
+    // The window asks its boxes of `boxes`, by default of the scripted `prompt`.
+    explicit Window(platform::Prompt* boxes = nullptr) {
         test::WriteDay(dir / "01022024.db", {1, 2, 2024}, Day());
         test::WriteDay(dir / "15012024.db", {15, 1, 2024}, {Record(8, 0, 0)});
         test::WriteDay(dir / "02022024.db", {2, 2, 2024}, {});
@@ -63,7 +67,8 @@ struct Window {
             });
         };
         dlg = std::make_unique<CDataDlg>(
-            settings, prompt, dir.Path(), [](_tagSTRUCT_DATA& r) { r.nValue[0] = 1; }, services,
+            settings, boxes != nullptr ? *boxes : prompt, dir.Path(),
+            [](_tagSTRUCT_DATA& r) { r.nValue[0] = 1; }, services,
             [] {
                 return LocalMoment{{9, 3, 2024}, 12, 0, 0};
             });
@@ -230,6 +235,65 @@ TEST(CDataDlg, RecorderButtonsFollowTheState) {
     EXPECT_EQ(w.RowOf("09032024.db"), 0) << "the list is refreshed after stopping";
     w.dlg->EndRecorder();
     EXPECT_FALSE(w.dlg->RecorderState().ThreadRunning());
+}
+
+// Stands for an operator who leaves the first box open: `whileOpen` runs while it is up, then it is closed.
+class HeldPrompt final : public platform::Prompt {
+public:
+    explicit HeldPrompt(std::function<void()> whileOpen) : whileOpen_(std::move(whileOpen)) {}
+
+    PromptAnswer Ask(const platform::PromptRequest& request) override {
+        std::function<void()> whileOpen;
+        {
+            const std::lock_guard lock(mutex_);
+            asked_.push_back(request);
+            onUserInterfaceThread_ = onUserInterfaceThread_ && QThread::currentThread() == qApp->thread();
+            whileOpen = std::exchange(whileOpen_, {});
+        }
+        if (whileOpen) {
+            whileOpen();
+        }
+        return PromptAnswer::Ok;
+    }
+
+    std::vector<platform::PromptRequest> Asked() const {
+        const std::lock_guard lock(mutex_);
+        return asked_;
+    }
+    bool OnUserInterfaceThread() const {
+        const std::lock_guard lock(mutex_);
+        return onUserInterfaceThread_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::function<void()> whileOpen_;
+    std::vector<platform::PromptRequest> asked_;
+    bool onUserInterfaceThread_ = true;
+};
+
+// A day that cannot be written is told in a box the recorder does not wait for: while the box is still open,
+// the recorder keeps trying and records as soon as the day can be written again.
+TEST(CDataDlg, ADayThatCannotBeWrittenIsToldWithoutHoldingUpTheRecorder) {
+    std::filesystem::path day;
+    CDataDlg* dlg = nullptr;
+    HeldPrompt prompt([&] {
+        EXPECT_TRUE(dlg->RecorderState().WriteFailureReported());
+        std::filesystem::remove(day);  // the day can be written again
+        EXPECT_TRUE(qav::test::Eventually([&] { return ReadDbFile(day).records.size() >= 2; }));
+        EXPECT_FALSE(dlg->RecorderState().WriteFailureReported());
+    });
+    Window w(&prompt);
+    day = w.dir / "09032024.db";
+    std::filesystem::create_directory(day);  // not a file: the day cannot be opened
+    dlg = w.dlg.get();
+    ASSERT_TRUE(w.dlg->StartRecorderThread());
+    w.dlg->OnRecord();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt.Asked().empty(); }, 10000));
+    EXPECT_EQ(prompt.Asked(), std::vector<platform::PromptRequest>{WriteFailureBox("09032024.db")});
+    EXPECT_TRUE(prompt.OnUserInterfaceThread());
+    w.dlg->OnStop();
+    EXPECT_FALSE(w.dlg->RecorderState().Busy());
 }
 
 TEST(CDataDlg, ExportsTheSelectedDayAndOffersToOpenIt) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <vector>
 
 #include "connection_manager.h"
 #include "db_file.h"
@@ -32,8 +33,18 @@ using qav::test::TempDir;
 struct CountingView final : RecorderView {
     void UpdateRecordButtons() override { ++updates; }
     void ArmListRefresh() override { ++refreshes; }
+    void ShowNotice(const platform::PromptRequest& box) override {
+        const std::lock_guard lock(mutex);
+        notices.push_back(box);
+    }
+    std::vector<platform::PromptRequest> Notices() const {
+        const std::lock_guard lock(mutex);
+        return notices;
+    }
     std::atomic<int> updates{0};
     std::atomic<int> refreshes{0};
+    mutable std::mutex mutex;
+    std::vector<platform::PromptRequest> notices;
 };
 
 // A clock that runs from a chosen moment at the real pace.
@@ -107,8 +118,7 @@ TEST(Recorder, RecordsWhatThePollerServesAtTheInterval) {
     ASSERT_EQ(sim.Command("alarm 12 380").rfind("ok", 0), 0u);
     ASSERT_TRUE(Eventually([&] { return m.measures.GetMeasure(15) == 231 && m.marks.IsMarked(12); }));
 
-    RecorderRig rig(TestClock(kNoon),
-                    MonitorSnapshot(m.measures, m.marks, [&m] { return m.state.connected.load(); }));
+    RecorderRig rig(TestClock(kNoon), MonitorSnapshot(m.measures, m.marks, m.state));
     ASSERT_TRUE(rig.recorder.StartThread());
     EXPECT_EQ(rig.recorder.StatusText(), "Запись базы данных отключена");
     EXPECT_TRUE(rig.recorder.Record());  // from Off: the list is refreshed later
@@ -239,14 +249,22 @@ TEST(Recorder, ADayThatCannotBeWrittenIsReportedOnceAndRecordingResumes) {
     ASSERT_TRUE(rig.recorder.StartThread());
     ASSERT_TRUE(Eventually([&] { return rig.recorder.WriteFailureReported(); }));
     std::this_thread::sleep_for(2500ms);  // more attempts, no more boxes
-    ASSERT_EQ(rig.prompt.Calls().size(), 1u);
-    EXPECT_EQ(rig.prompt.Calls()[0], WriteFailureBox("09032024.db"));
+    ASSERT_EQ(rig.view.Notices().size(), 1u);
+    EXPECT_EQ(rig.view.Notices()[0], WriteFailureBox("09032024.db"));
     EXPECT_TRUE(rig.recorder.ThreadRunning());
     EXPECT_EQ(rig.recorder.State(), RECORD_ON);
+    EXPECT_EQ(rig.recorder.StatusText(), "Запись базы данных невозможна");
+    // Stopped and switched on again, the recorder tells of the failure anew.
+    rig.recorder.Stop();
+    ASSERT_TRUE(Eventually([&] { return !rig.recorder.Busy(); }));
+    EXPECT_FALSE(rig.recorder.WriteFailureReported());
+    rig.recorder.Record();
+    ASSERT_TRUE(Eventually([&] { return rig.view.Notices().size() == 2; }));
 
     std::filesystem::remove(file);
     ASSERT_TRUE(Eventually([&] { return rig.Day({9, 3, 2024}).records.size() >= 1; }));
     EXPECT_TRUE(Eventually([&] { return !rig.recorder.WriteFailureReported(); }));
+    EXPECT_EQ(rig.recorder.StatusText(), "Запись базы данных включена");
 
     // A file-size limit in the middle of the next record stands for a full disk.
     struct sigaction ignore {};
@@ -260,17 +278,18 @@ TEST(Recorder, ADayThatCannotBeWrittenIsReportedOnceAndRecordingResumes) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
     const bool reported = Eventually([&] { return rig.recorder.WriteFailureReported(); });
     std::this_thread::sleep_for(2500ms);
-    const std::size_t calls = rig.prompt.Calls().size();
+    const std::size_t calls = rig.view.Notices().size();
     const uintmax_t size = std::filesystem::file_size(file);
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::sigaction(SIGXFSZ, &previous, nullptr);
     EXPECT_TRUE(reported);
-    EXPECT_EQ(calls, 2u);
+    EXPECT_EQ(calls, 3u);
     EXPECT_EQ((size - 48) % 233, 0u) << "no part record is left behind";
 
     const std::size_t before = rig.Day({9, 3, 2024}).records.size();
     EXPECT_TRUE(Eventually([&] { return rig.Day({9, 3, 2024}).records.size() > before; }));
-    EXPECT_EQ(rig.prompt.Calls().size(), 2u);
+    EXPECT_EQ(rig.view.Notices().size(), 3u);
+    EXPECT_TRUE(rig.prompt.Calls().empty()) << "nothing waits for the operator";
     rig.recorder.Stop();
 }
 

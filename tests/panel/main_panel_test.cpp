@@ -16,6 +16,7 @@
 #include "cx_led.h"
 #include "cx_list_ctrl.h"
 #include "main_panel_dlg.h"
+#include "recorder.h"
 #include "scripted_prompt.h"
 #include "settings_store.h"
 #include "shell_commands.h"
@@ -191,13 +192,26 @@ TEST_F(MainPanelTest, AutoRecloseAndExternalInputIndicators) {
 }
 
 // The link lost: values not available instead of zeros, the lost link's alarm row, the state and the stopped
-// connection clock; then the link comes back by itself and the panel fills again.
+// connection clock, and records without the link; then the link comes back by itself and the panel fills
+// again.
 void MainPanelTest::ExpectLostThenRecovered(const std::function<void()>& loseLink) {
+    const auto snapshot =
+        database::MonitorSnapshot(panel->Measures(), C().alarmList->Marks(), panel->Connection());
+    const auto record = [&snapshot] {
+        database::_tagSTRUCT_DATA r;
+        snapshot(r);
+        return r;
+    };
     sim.Command("set 45 231");
     Connect();
     ASSERT_TRUE(WaitFor([&] { return C().phaseVoltage[0]->Text() == U("231 В"); }));
+    EXPECT_EQ(record().nLink, 1);
     loseLink();
     ASSERT_TRUE(WaitFor([&] { return C().linkStatus->Text().startsWith(U("Нет связи")); }, 15000));
+    // Recorded now, the cleared values must not pass for measured zeros.
+    const database::_tagSTRUCT_DATA lost = record();
+    EXPECT_EQ(lost.nLink, 0);
+    EXPECT_EQ(lost.nValue[15], 0);
     EXPECT_EQ(C().phaseVoltage[0]->Text(), U("—"));
     EXPECT_EQ(C().frequency->Text(), U("—"));
     EXPECT_EQ(C().relayClock->Text(), U("—"));
@@ -219,6 +233,7 @@ void MainPanelTest::ExpectLostThenRecovered(const std::function<void()>& loseLin
     sim.Command("set 45 232");
     EXPECT_TRUE(WaitFor([&] { return C().phaseVoltage[0]->Text() == U("232 В"); }, 30000));
     EXPECT_TRUE(WaitFor([&] { return C().linkStatus->Text() == U("Подключен"); }, 3000));
+    EXPECT_EQ(record().nLink, 1);
     EXPECT_EQ(C().alarmList->rowCount(), 0);
     EXPECT_TRUE(WaitFor([&] { return C().connectionTime->Text() != clock; }, 3000));
     EXPECT_TRUE(prompt.Calls().empty());

@@ -24,6 +24,9 @@ constexpr RecorderActivity kIdle{true, false, false};
 constexpr RecorderActivity kRecording{true, false, true};
 constexpr RecorderActivity kPaused{true, true, false};
 constexpr RecorderActivity kPausedWhileOn{true, true, true};
+constexpr RecorderActivity kFailing{true, false, true, true};
+constexpr RecorderActivity kPausedWhileFailing{true, true, true, true};
+constexpr RecorderActivity kIdleAfterFailing{true, false, false, true};
 
 struct Tick {
     RecorderActivity recorder;
@@ -60,6 +63,16 @@ TEST(TrayState, PauseBlinksWithTheWarningImageAndComesFirst) {
     ExpectTicks({{kPausedWhileOn, {TrayImage::Normal, kPausedTip}},
                  {kPaused, {TrayImage::Warning, kPausedTip}},
                  {kPausedWhileOn, {TrayImage::Normal, kPausedTip}}});
+}
+
+// Recording on while the day's file cannot be written: nothing is recorded, so the tray does not say it is.
+TEST(TrayState, ADayThatCannotBeWrittenShowsTheWarningSteadily) {
+    ExpectTicks({{kRecording, {TrayImage::Normal, kOnTip}},
+                 {kFailing, {TrayImage::Warning, kImpossibleTip}},
+                 {kFailing, {TrayImage::Warning, kImpossibleTip}},
+                 {kPausedWhileFailing, {TrayImage::Warning, kPausedTip}},
+                 {kIdleAfterFailing, {TrayImage::Normal, kOffTip}},
+                 {kRecording, {TrayImage::Recording, kOnTip}}});
 }
 
 // The phase moves on every tick while the thread runs, also when idle; it stands still without the thread.
