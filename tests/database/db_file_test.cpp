@@ -140,7 +140,7 @@ TEST(DbFile, AFileCutOrGrownWhileReadGivesItsWholeRecordsAsTheyWere) {
         const DbFile file(dir / "d.db");
         DbRecordReader reader(file);
         EXPECT_EQ(reader.Count(), 100);
-        ::truncate((dir / "d.db").c_str(), 48 + 233 * 50 + 10);
+        ASSERT_EQ(::truncate((dir / "d.db").c_str(), 48 + 233 * 50 + 10), 0);
         _tagSTRUCT_DATA r;
         int read = 0;
         while (reader.Next(r)) {
