@@ -34,10 +34,12 @@ platform::PromptRequest DamagedTodayQuestion(DbVerdict verdict) {
             true};
 }
 
-platform::PromptRequest WriteFailureBox(const QString& fileName) {
-    return {QStringLiteral("Невозможно записать файл базы данных \"") + fileName +
-                QStringLiteral("\" (нет места на диске или нет доступа к папке qav_db).\r\n"
-                               "Запись возобновится сама, когда запись в файл станет возможной."),
+platform::PromptRequest WriteFailureBox(const QString& fileName, WriteObstacle obstacle) {
+    const QString why = obstacle == WriteObstacle::kOtherCopy
+                            ? QStringLiteral(" (его записывает другая копия программы)")
+                            : QStringLiteral(" (нет места на диске или нет доступа к папке qav_db)");
+    return {QStringLiteral("Невозможно записать файл базы данных \"") + fileName + QLatin1Char('"') + why +
+                QStringLiteral(".\r\nЗапись возобновится сама, когда запись в файл станет возможной."),
             kCaption,
             platform::PromptIcon::Error,
             platform::PromptButtons::Ok,
@@ -185,14 +187,14 @@ bool Recorder::OpenToday() {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         // A folder that cannot take the file now (read-only, full, missing) may do so later.
-        ReportWriteFailure();
+        ReportWriteFailure(WriteObstacle::kFolder);
         WaitInterval();
         return true;
     }
     // Others may read the file while it is recorded; a second recorder (another copy) may not write it.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
-        ReportWriteFailure();
+        ReportWriteFailure(WriteObstacle::kOtherCopy);
         WaitInterval();
         return true;
     }
@@ -216,7 +218,7 @@ bool Recorder::OpenToday() {
             ::close(fd);
             std::error_code ignored;
             std::filesystem::remove(path, ignored);
-            ReportWriteFailure();
+            ReportWriteFailure(WriteObstacle::kFolder);
             WaitInterval();
             return true;
         }
@@ -253,15 +255,15 @@ void Recorder::WriteRecord(const LocalMoment& now) {
         failureReported_.store(false);
         return;
     }
-    ReportWriteFailure();
+    ReportWriteFailure(WriteObstacle::kFolder);
 }
 
-void Recorder::ReportWriteFailure() {
+void Recorder::ReportWriteFailure(WriteObstacle obstacle) {
     if (failureReported_.exchange(true)) {
         return;
     }
     // Not asked: the operator may be away for hours, and meanwhile the recorder keeps trying.
-    deps_.view.ShowNotice(WriteFailureBox(DbFileName(deps_.clock().date)));
+    deps_.view.ShowNotice(WriteFailureBox(DbFileName(deps_.clock().date), obstacle));
 }
 
 void Recorder::WaitInterval() {

@@ -62,6 +62,12 @@ struct RecordButtons {
     bool operator==(const RecordButtons&) const = default;
 };
 
+// What keeps the recorder from writing the day's file.
+enum class WriteObstacle {
+    kFolder,     // the folder or the disk: no access, no space, something else in the file's place
+    kOtherCopy,  // another copy of the program (started with -copy on the same program root) records it
+};
+
 class Recorder {
 public:
     explicit Recorder(RecorderDeps deps);
@@ -108,7 +114,7 @@ private:
     bool OpenToday();
     void CloseFile();
     void WriteRecord(const LocalMoment& now);
-    void ReportWriteFailure();
+    void ReportWriteFailure(WriteObstacle obstacle);
     void WaitInterval();
 
     RecorderDeps deps_;
@@ -126,7 +132,7 @@ private:
 
 // The texts and boxes of the recorder, for the windows and tests.
 platform::PromptRequest DamagedTodayQuestion(DbVerdict verdict);
-platform::PromptRequest WriteFailureBox(const QString& fileName);
+platform::PromptRequest WriteFailureBox(const QString& fileName, WriteObstacle obstacle);
 platform::PromptRequest ThreadRetryQuestion();
 
 // The live state as a record: the link state, the alarms the main panel lists, and the measurement array

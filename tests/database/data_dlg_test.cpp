@@ -290,7 +290,8 @@ TEST(CDataDlg, ADayThatCannotBeWrittenIsToldWithoutHoldingUpTheRecorder) {
     ASSERT_TRUE(w.dlg->StartRecorderThread());
     w.dlg->OnRecord();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt.Asked().empty(); }, 10000));
-    EXPECT_EQ(prompt.Asked(), std::vector<platform::PromptRequest>{WriteFailureBox("09032024.db")});
+    EXPECT_EQ(prompt.Asked(),
+              std::vector<platform::PromptRequest>{WriteFailureBox("09032024.db", WriteObstacle::kFolder)});
     EXPECT_TRUE(prompt.OnUserInterfaceThread());
     w.dlg->OnStop();
     EXPECT_FALSE(w.dlg->RecorderState().Busy());

@@ -3,8 +3,11 @@
 // midnight on a clock the test sets, and a day that cannot be written for a while.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -250,7 +253,7 @@ TEST(Recorder, ADayThatCannotBeWrittenIsReportedOnceAndRecordingResumes) {
     ASSERT_TRUE(Eventually([&] { return rig.recorder.WriteFailureReported(); }));
     std::this_thread::sleep_for(2500ms);  // more attempts, no more boxes
     ASSERT_EQ(rig.view.Notices().size(), 1u);
-    EXPECT_EQ(rig.view.Notices()[0], WriteFailureBox("09032024.db"));
+    EXPECT_EQ(rig.view.Notices()[0], WriteFailureBox("09032024.db", WriteObstacle::kFolder));
     EXPECT_TRUE(rig.recorder.ThreadRunning());
     EXPECT_EQ(rig.recorder.State(), RECORD_ON);
     EXPECT_EQ(rig.recorder.StatusText(), "Запись базы данных невозможна");
@@ -290,6 +293,27 @@ TEST(Recorder, ADayThatCannotBeWrittenIsReportedOnceAndRecordingResumes) {
     EXPECT_TRUE(Eventually([&] { return rig.Day({9, 3, 2024}).records.size() > before; }));
     EXPECT_EQ(rig.view.Notices().size(), 3u);
     EXPECT_TRUE(rig.prompt.Calls().empty()) << "nothing waits for the operator";
+    rig.recorder.Stop();
+}
+
+TEST(Recorder, ADayAnotherCopyRecordsIsToldAsSuchAndTakenOnceFree) {
+    RecorderRig rig(TestClock(kNoon), [](_tagSTRUCT_DATA&) {});
+    const auto file = rig.dir / "09032024.db";
+    // Another copy of the program, started with -copy on the same program root, records the day.
+    const int other = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(WriteDbHeader(other, {9, 3, 2024}), kHeaderSize);
+    rig.recorder.Record();
+    ASSERT_TRUE(rig.recorder.StartThread());
+    ASSERT_TRUE(Eventually([&] { return rig.recorder.WriteFailureReported(); }));
+    ASSERT_EQ(rig.view.Notices().size(), 1u);
+    EXPECT_EQ(
+        rig.view.Notices()[0].text,
+        "Невозможно записать файл базы данных \"09032024.db\" (его записывает другая копия программы).\r\n"
+        "Запись возобновится сама, когда запись в файл станет возможной.");
+    ::close(other);
+    EXPECT_TRUE(Eventually([&] { return rig.Day({9, 3, 2024}).records.size() >= 1; }));
     rig.recorder.Stop();
 }
 
