@@ -63,6 +63,7 @@ public:
         reg_ = reg;
         update();
     }
+    int32_t Row() const { return reg_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -259,8 +260,9 @@ void CParamGrid::Build() {
             auto* item = new QTreeWidgetItem(heading);
             item->setData(0, kRegisterRole, def.reg);
             item->setData(1, kRegisterRole, def.reg);
+            // A read-only row can still be made current, to read its description; it is only never edited.
             item->setFlags(def.editable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable
-                                        : Qt::ItemIsSelectable);
+                                        : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             items_[static_cast<std::size_t>(def.reg - kFirstParameter)] = item;
             RefreshRow(def.reg);
         }
@@ -285,11 +287,13 @@ void CParamGrid::RefreshRow(int32_t reg) {
     nameFont.setBold(changed);
     item->setText(0, set_.DisplayName(reg));
     item->setFont(0, nameFont);
-    item->setForeground(0, changed ? colours.changedName : colours.text);
+    const QColor text = set_.Catalogue().Find(reg)->editable ? colours.text : colours.readOnlyText;
+    item->setForeground(0, changed ? colours.changedName : text);
     QFont valueFont = font();
     valueFont.setBold(set_.DiffersFromDefault(reg));
     item->setText(1, set_.ValueText(reg));
     item->setFont(1, valueFont);
+    item->setForeground(1, text);
     const bool outside = set_.OutOfRange(reg);
     item->setBackground(1, outside ? QBrush(colours.outOfRange) : QBrush());
     item->setToolTip(1, outside
@@ -315,6 +319,10 @@ void CParamGrid::EditValue(int32_t reg) {
         tree_->setCurrentItem(item, 1);
         tree_->editItem(item, 1);
     }
+}
+
+int32_t CParamGrid::DescribedRow() const {
+    return description_->Row();
 }
 
 bool CParamGrid::eventFilter(QObject* watched, QEvent* event) {

@@ -32,6 +32,8 @@ public:
     QTreeWidgetItem* Item(int32_t reg) const;
     // Opens the in-place editor of a row's value.
     void EditValue(int32_t reg);
+    // The register whose description the area below shows; 0 when none.
+    int32_t DescribedRow() const;
 
 protected:
     // The name column takes 80 % of the width.

@@ -15,6 +15,7 @@ struct GridColours {
     QColor lines = FromRef(0x00ED7D40);
     QColor changedName = QColor(255, 0, 0);
     QColor outOfRange = QColor(255, 200, 200);
+    QColor readOnlyText = QColor(109, 109, 109);  // the desktop's grey text
 
     static QColor FromRef(unsigned ref) { return QColor(ref & 0xFF, ref >> 8 & 0xFF, ref >> 16 & 0xFF); }
 };

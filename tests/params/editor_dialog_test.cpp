@@ -86,7 +86,6 @@ TEST(EditorDialogTest, OfflineShowsTheCatalogueWithTheRelayButtonsDisabled) {
     QTreeWidgetItem* version = editor.dialog.Grid()->Item(230);
     EXPECT_EQ(version->text(0), QStringLiteral("[ 230 адрес ] Version : Версия микропрограммы КАВ-510"));
     EXPECT_EQ(version->text(1), QStringLiteral("9"));
-    EXPECT_FALSE(version->flags() & Qt::ItemIsEnabled);
     EXPECT_EQ(tree->palette().color(QPalette::Base), GridColours().background);
     EXPECT_EQ(tree->topLevelItem(3)->background(0).color(), QColor(157, 237, 137));
 
@@ -135,6 +134,31 @@ TEST(EditorDialogTest, TheInPlaceEditRefusesValuesOutsideTheLimits) {
     EXPECT_EQ(editor.prompt.Calls()[1].text,
               QStringLiteral("Значение должно находиться в пределах от 0.8 до 9.0."));
     QTest::keyClick(line, Qt::Key_Escape);
+}
+
+TEST(EditorDialogTest, AReadOnlyRowIsGreyAndShowsItsDescriptionButIsNeverEdited) {
+    Editor editor(false, {}, 9);
+    editor.dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor.dialog));
+    CParamGrid* grid = editor.dialog.Grid();
+    QTreeWidget* tree = grid->Tree();
+    QTreeWidgetItem* version = grid->Item(230);
+    version->parent()->setExpanded(true);
+    tree->scrollToItem(version);
+    EXPECT_EQ(version->foreground(0).color(), GridColours().readOnlyText);
+    EXPECT_EQ(version->foreground(1).color(), GridColours().readOnlyText);
+    EXPECT_EQ(grid->Item(153)->foreground(0).color(), GridColours().text);
+
+    const QRect value = tree->visualItemRect(version).adjusted(tree->columnWidth(0), 0, 0, 0);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, value.center());
+    EXPECT_EQ(tree->currentItem(), version);
+    EXPECT_EQ(grid->DescribedRow(), 230);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, value.center());
+    grid->EditValue(230);
+    QTest::keyClick(tree, Qt::Key_F2);
+    QApplication::processEvents();
+    EXPECT_EQ(tree->viewport()->findChild<QLineEdit*>(), nullptr);
+    EXPECT_EQ(editor.dialog.Parameters().ValueText(230), QStringLiteral("9"));
 }
 
 TEST(EditorDialogTest, FactoryResetAndClosingAskFirst) {
