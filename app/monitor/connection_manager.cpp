@@ -92,7 +92,13 @@ bool ConnectionManager::Reopen() {
     poller_.RequestStop();
     CloseRelayLink(linkSettings_);
     poller_.Join();
-    return OpenRelayLink(linkSettings_).isEmpty() && Identify(linkSettings_) == kIdentifiedRelay;
+    // The operator's disconnect closes the link to cut an attempt short; a link opened after that close must
+    // not be identified (a silent relay would keep the disconnect waiting out every read). The disconnect
+    // closes it once this attempt has ended.
+    if (recovery_.Cancelled() || !OpenRelayLink(linkSettings_).isEmpty() || recovery_.Cancelled()) {
+        return false;
+    }
+    return Identify(linkSettings_) == kIdentifiedRelay;
 }
 
 int ConnectionManager::Identify(const ConnectionSettings& settings) {
