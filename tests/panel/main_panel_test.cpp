@@ -240,7 +240,23 @@ void MainPanelTest::ExpectLostThenRecovered(const std::function<void()>& loseLin
 }
 
 TEST_F(MainPanelTest, ClosedConnectionShowsTheLossAndReconnects) {
-    ExpectLostThenRecovered([&] { sim.Command("close"); });
+    ExpectLostThenRecovered([&] {
+        // The link tells at once that the relay closed the connection, so the first display tick after a read
+        // failed on it declares the loss: the watchdog is not left to run down.
+        bool failedBefore = false;
+        int ticksNotDeclaring = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(panel.get(), &CCPL_QAV508Dlg::displayTick, [&] {
+                if (failedBefore && !C().linkStatus->Text().startsWith(U("Нет связи"))) {
+                    ++ticksNotDeclaring;
+                }
+                failedBefore = panel->Connection().link.linkActivity.load() == 0;
+            });
+        sim.Command("close");
+        EXPECT_TRUE(WaitFor([&] { return C().linkStatus->Text().startsWith(U("Нет связи")); }, 15000));
+        QObject::disconnect(counting);
+        EXPECT_EQ(ticksNotDeclaring, 0);
+    });
 }
 
 TEST_F(MainPanelTest, SilentRelayShowsTheLossAndRecovers) {
