@@ -22,6 +22,7 @@
 #include "shell_commands.h"
 #include "sim_process.h"
 #include "temp_dir.h"
+#include "widget_check.h"
 
 namespace qav::panel {
 namespace {
@@ -146,30 +147,19 @@ TEST_F(MainPanelTest, AlarmRowsAndTheirReset) {
 // The panel scales to its window with its aspect kept: at the size of a small screen and of a large one every
 // control lies inside the window, and the values grow with the window.
 TEST_F(MainPanelTest, ScalesToItsWindow) {
-    const auto allInside = [&](QSize size) {
+    const auto outsideAt = [&](QSize size) {
         panel->resize(size);
         QCoreApplication::processEvents();
-        bool inside = true;
-        for (const QWidget* w : panel->findChildren<QWidget*>()) {
-            if (!w->isVisibleTo(panel.get()) || w->parentWidget() == nullptr || w->isWindow()) {
-                continue;
-            }
-            const QRect r(w->mapTo(panel.get(), QPoint(0, 0)), w->size());
-            if (!panel->rect().contains(r)) {
-                ADD_FAILURE() << w->metaObject()->className() << " outside at " << size.width() << "x"
-                              << size.height();
-                inside = false;
-            }
-        }
-        return inside;
+        return qav::test::ControlsOutside(*panel);
     };
-    EXPECT_TRUE(allInside(QSize(1008, 690)));
+    const std::vector<std::string> none;
+    EXPECT_EQ(outsideAt(QSize(1008, 690)), none);
     const qreal small = C().phaseVoltage[0]->font().pointSizeF();
     const int smallButton = C().exit->height();
-    EXPECT_TRUE(allInside(QSize(2544, 1380)));
+    EXPECT_EQ(outsideAt(QSize(2544, 1380)), none);
     EXPECT_GT(C().phaseVoltage[0]->font().pointSizeF(), 2 * small);
     EXPECT_GT(C().exit->height(), 2 * smallButton);
-    EXPECT_TRUE(allInside(QSize(800, 560)));
+    EXPECT_EQ(outsideAt(QSize(800, 560)), none);
 }
 
 // The simulator's auto-reclose and external input reach their indicators and the time-to-reclose display.
