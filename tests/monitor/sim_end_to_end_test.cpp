@@ -212,16 +212,17 @@ TEST(Recovery, RetriesASilentRelayWithGrowingPausesUntilItAnswers) {
     m.manager.Press();
     ASSERT_TRUE(Eventually([&] { return Reading(m, 231); }));
 
-    ASSERT_EQ(sim.Command("silence 5").rfind("ok", 0), 0u);
+    ASSERT_EQ(sim.Command("silence 600").rfind("ok", 0), 0u);
     EXPECT_TRUE(Eventually([&] { return m.state.link.linkActivity.load() == 0; }));
     m.manager.LinkLost();
-    // The first attempt comes a second after the loss and fails against the silent relay; the next one waits
-    // two seconds.
-    EXPECT_TRUE(Eventually([&] { return m.state.recovery.attempting.load(); }, 3s));
-    EXPECT_TRUE(Eventually([&] { return !m.state.recovery.attempting.load(); }));
-    if (m.state.recovery.running.load()) {
-        EXPECT_GT(m.state.recovery.nextAttemptMs.load() - SteadyNowMs(), 1000);
-    }
+    // The first attempt comes a second after the loss and fails against the silent relay; the next one is
+    // planned two seconds after that failure.
+    ASSERT_TRUE(Eventually([&] { return m.state.recovery.attempting.load(); }, 3s));
+    const int64_t firstAttempt = m.state.recovery.nextAttemptMs.load();
+    ASSERT_TRUE(Eventually([&] { return m.state.recovery.nextAttemptMs.load() != firstAttempt; }));
+    EXPECT_TRUE(m.state.recovery.running.load());
+    EXPECT_GE(m.state.recovery.nextAttemptMs.load() - firstAttempt, 2000);
+    ASSERT_EQ(sim.Command("silence 0").rfind("ok", 0), 0u);
     ASSERT_EQ(sim.Command("set 45 233").rfind("ok", 0), 0u);
     EXPECT_TRUE(Eventually([&] { return Reading(m, 233); }, 30s));
     EXPECT_TRUE(m.prompt.Calls().empty());

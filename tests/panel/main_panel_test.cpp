@@ -207,22 +207,30 @@ void MainPanelTest::ExpectLostThenRecovered(const std::function<void()>& loseLin
     EXPECT_EQ(C().relayClock->Text(), U("—"));
     ASSERT_GE(C().alarmList->rowCount(), 1);
     EXPECT_EQ(C().alarmList->ItemText(0, 0), U("Связь с устройством потеряна"));
+    // The connection clock stands still from the loss up to the tick that finds the link back.
     const QString clock = C().connectionTime->Text();
+    std::vector<QString> clockUntilBack;
+    bool back = false;
+    const QMetaObject::Connection watching = QObject::connect(panel.get(), &CCPL_QAV508Dlg::displayTick, [&] {
+        if (!back) {
+            clockUntilBack.push_back(C().connectionTime->Text());
+            back = C().linkStatus->Text() == U("Подключен");
+        }
+    });
     EXPECT_TRUE(WaitFor(
         [&] {
             return C().linkStatus->Text().contains(U("повтор через")) ||
                    C().linkStatus->Text().contains(U("подключение"));
         },
         5000));
-    if (C().linkStatus->Text().startsWith(U("Нет связи"))) {
-        QTest::qWait(1100);
-        EXPECT_EQ(C().connectionTime->Text(), clock) << "the connection clock runs on while the link is lost";
-    }
     EXPECT_TRUE(panel->IsConnected());
 
     sim.Command("set 45 232");
     EXPECT_TRUE(WaitFor([&] { return C().phaseVoltage[0]->Text() == U("232 В"); }, 30000));
     EXPECT_TRUE(WaitFor([&] { return C().linkStatus->Text() == U("Подключен"); }, 3000));
+    QObject::disconnect(watching);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(clockUntilBack, std::vector<QString>(clockUntilBack.size(), clock));
     EXPECT_EQ(record().nLink, 1);
     EXPECT_EQ(C().alarmList->rowCount(), 0);
     EXPECT_TRUE(WaitFor([&] { return C().connectionTime->Text() != clock; }, 3000));
