@@ -46,7 +46,7 @@ void ConnectionManager::Press() {
         Finish();
         return;
     }
-    state_.watchdog.store(5);
+    ArmWatchdog();
     state_.lost.store(false);
     state_.connected.store(true);
     view_.SetConnectCaption(QStringLiteral("Отключиться"));
@@ -82,9 +82,15 @@ void ConnectionManager::LinkLost() {
     // before the display saw a good read is declared lost, and recovered, again.
     recovery_.Start([this] { return Reopen(); },
                     [this] {
-                        state_.watchdog.store(5);
+                        ArmWatchdog();
                         poller_.Start(static_cast<uint8_t>(linkSettings_.deviceAddress));
                     });
+}
+
+void ConnectionManager::ArmWatchdog() {
+    // What the last reads of an earlier link found must not count against this one before it is read.
+    state_.link.closed.store(false);
+    state_.watchdog.store(5);
 }
 
 bool ConnectionManager::Reopen() {
@@ -92,7 +98,13 @@ bool ConnectionManager::Reopen() {
     poller_.RequestStop();
     CloseRelayLink(linkSettings_);
     poller_.Join();
-    return OpenRelayLink(linkSettings_).isEmpty() && Identify(linkSettings_) == kIdentifiedRelay;
+    // The operator's disconnect closes the link to cut an attempt short; a link opened after that close must
+    // not be identified (a silent relay would keep the disconnect waiting out every read). The disconnect
+    // closes it once this attempt has ended.
+    if (recovery_.Cancelled() || !OpenRelayLink(linkSettings_).isEmpty() || recovery_.Cancelled()) {
+        return false;
+    }
+    return Identify(linkSettings_) == kIdentifiedRelay;
 }
 
 int ConnectionManager::Identify(const ConnectionSettings& settings) {

@@ -60,6 +60,7 @@ public:
 private:
     bool OpenLink(const ConnectionSettings& settings);
     bool Reopen();
+    void ArmWatchdog();
     bool StartPoller(const ConnectionSettings& settings);
     void Connected();
     void Disconnect(const ConnectionSettings& settings);

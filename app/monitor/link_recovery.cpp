@@ -58,7 +58,7 @@ void LinkRecovery::Run(const Reopen& reopen, const Resume& resume) {
         status_.nextAttemptMs.store(SteadyNowMs() + pause * 1000);
         {
             std::unique_lock lock(mutex_);
-            if (wake_.wait_for(lock, std::chrono::seconds(pause), [this] { return cancelled_; })) {
+            if (wake_.wait_for(lock, std::chrono::seconds(pause), [this] { return cancelled_.load(); })) {
                 break;
             }
         }

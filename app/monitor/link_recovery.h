@@ -40,6 +40,9 @@ public:
     // Ends the recovery and waits for its thread. `interrupt` runs once the end is asked for, to cut short an
     // attempt blocked on the link (by closing it). Never called from the recovery's own thread.
     void Stop(const std::function<void()>& interrupt);
+    // True once Stop was asked for: an attempt checks it after each step that the interrupt could have come
+    // before, such as opening the link again after the interrupt closed it.
+    bool Cancelled() const { return cancelled_.load(); }
 
 private:
     void Run(const Reopen& reopen, const Resume& resume);
@@ -47,7 +50,7 @@ private:
     RecoveryStatus& status_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    bool cancelled_ = false;
+    std::atomic<bool> cancelled_{false};  // set under mutex_, so that the pause's wait cannot miss it
     std::thread thread_;
 };
 

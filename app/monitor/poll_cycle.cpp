@@ -83,6 +83,7 @@ bool PollCycle::ReadBlock(const Block& block) {
     } else {
         deps_.status.linkActivity.store(0);
     }
+    deps_.status.closed.store(result == MB_ERR_NOT_OPEN);
     return running_.load();
 }
 

@@ -18,7 +18,10 @@ namespace qav::monitor {
 // Link state the panel's one-second timer reads.
 struct LinkStatus {
     std::atomic<int> linkActivity{0};  // 1 after the latest read succeeded, 0 after it failed
-    std::atomic<float> rate{0.0f};     // registers read per second
+    // The latest read found the link closed (the peer closed the connection, or the port is not open): no
+    // later read can succeed until the link is opened again.
+    std::atomic<bool> closed{false};
+    std::atomic<float> rate{0.0f};  // registers read per second
 };
 
 struct PollerDeps {

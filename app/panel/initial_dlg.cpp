@@ -25,10 +25,21 @@ CInitialDlg::CInitialDlg(platform::Prompt& prompt, std::filesystem::path program
     picture_->setPixmap(ImagePixmap(ImageRole::Splash, devicePixelRatioF()));
 }
 
+namespace {
+
+// The screen in its own pixels. Where the desktop is scaled (QT_SCALE_FACTOR, a display set to 200 %) Qt
+// counts larger logical pixels: a 2560 x 1440 screen at 200 % is 1280 x 720 of them, and not a small screen.
+QSize PhysicalSize(const QScreen& screen) {
+    const QSizeF pixels = QSizeF(screen.size()) * screen.devicePixelRatio();
+    return pixels.toSize();
+}
+
+}  // namespace
+
 bool CInitialDlg::Run() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen != nullptr) {
-        if (const auto question = SmallScreenQuestion(screen->size())) {
+        if (const auto question = SmallScreenQuestion(PhysicalSize(*screen))) {
             if (prompt_.Ask(*question) != platform::PromptAnswer::Yes) {
                 return false;
             }

@@ -38,8 +38,6 @@ namespace qav::panel {
 namespace {
 
 constexpr int kDisplayPeriodMs = 1000;
-// Room for a window frame and title bar, which are not known before the window is shown.
-constexpr QSize kFrameAllowance{16, 48};
 
 ImageRole ActivityRole(ActivityImage image) {
     switch (image) {
@@ -213,7 +211,7 @@ CCPL_QAV508Dlg::CCPL_QAV508Dlg(settings::SharedSettings& settings, platform::Pro
     setMinimumSize(ScaledRect(QRect(QPoint(0, 0), design), kMinPanelScale).size());
     // Opens fitted to the screen's free area, less room for the window's frame and title.
     const QSize available = screen() != nullptr ? screen()->availableGeometry().size() : design;
-    resize(FittedWindowSize(design, available, kFrameAllowance));
+    resize(FittedWindowSize(design, available, kWindowFrameAllowance));
     FitContent();
     d_->ShowIdleActivity();
     c.pcClock->SetText(PcClockText(QDateTime::currentDateTime()));

@@ -7,12 +7,14 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStringList>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "atomic_file.h"
+#include "panel_fit.h"
 
 namespace qav::panel {
 namespace {
@@ -67,7 +69,9 @@ CTrafficDlg::CTrafficDlg(std::size_t capacity, QWidget* parent, platform::Prompt
     layout->addWidget(figures_);
     layout->addWidget(view_);
     layout->addLayout(buttons);
-    resize(1100, 480);
+    // Wide enough for a decoded line beside its bytes, where the screen has the room.
+    const QSize wanted(1100, 480);
+    resize(screen() != nullptr ? BoundedWindowSize(wanted, screen()->availableGeometry().size()) : wanted);
 
     // The view follows new lines while the operator has not scrolled up to read older ones, also when the
     // window is resized.

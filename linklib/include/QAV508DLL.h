@@ -72,7 +72,8 @@ QAV508DLL_API int32_t COM_IsOpen(void);
  * -8 receiver not started. After a failure the socket stays allocated until TCP_Close. */
 QAV508DLL_API int32_t TCP_Open(const char16_t* address, int32_t port);
 
-/* Closes the connection, stops the receiver and unbinds the link; returns promptly. 0. */
+/* Closes the connection, stops the receiver and unbinds the link; returns promptly, also while a TCP_Open of
+ * another thread waits for its connect (that open then fails with -4). 0. */
 QAV508DLL_API int32_t TCP_Close(void);
 QAV508DLL_API int32_t TCP_IsOpen(void);
 

@@ -1,6 +1,7 @@
 // Modbus TCP transport: the calling thread sends the request and reads its reply itself, so that a reply
 // costs one wake-up at most and no thread outlives the process's statics.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -27,13 +28,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kRequestSize = kMbapHeaderSize + kPduSize;
+// An unreachable gateway fails within this.
+constexpr auto kConnectTimeout = std::chrono::seconds(1);
 
 struct TcpLink {
     std::atomic<int> socket{-1};
     // Set once the peer has closed the connection: every later attempt fails at once until the next open.
     std::atomic<bool> peerClosed{false};
-    // Written by a close to wake an attempt that waits for its reply.
+    // Written by a close to wake an attempt that waits for its reply, or an open that waits for its connect.
     int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    // Closes waiting for an open in another thread to finish: that open gives up its connect.
+    std::atomic<int> closesWaiting{0};
     // Touched only by the attempt holding the bus.
     uint8_t rx[kBufferSize] = {};
     uint16_t transactionId = 0;  // never reset: the first request of the process carries 1
@@ -96,15 +101,17 @@ Receipt DropWaiting(int fd) {
     }
 }
 
-// Waits until the socket or the wake-up has something, at the latest until `deadline`.
-void WaitForBytes(int fd, Clock::time_point deadline) {
+// Waits until the socket is ready for `events` or the wake-up comes, at the latest until `deadline`; the
+// socket's returned events.
+short WaitForSocket(int fd, short events, Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    pollfd watched[2] = {{fd, POLLIN, 0}, {L().wake, POLLIN, 0}};
+    pollfd watched[2] = {{fd, events, 0}, {L().wake, POLLIN, 0}};
     poll(watched, 2, static_cast<int>(std::max<decltype(left)>(left, 0)));
     if (watched[1].revents & POLLIN) {
         uint64_t count = 0;
         [[maybe_unused]] const ssize_t got = read(L().wake, &count, sizeof count);
     }
+    return watched[0].revents;
 }
 
 int32_t PeerClosed() {
@@ -179,7 +186,7 @@ int32_t Exchange(const Request& request, Destination destination, std::size_t& r
         if (now >= deadline) {
             return MB_ERR_TIMEOUT;
         }
-        WaitForBytes(fd, deadline);
+        WaitForSocket(fd, POLLIN, deadline);
         if (LinkCancelled()) {
             return MB_ERR_IO;
         }
@@ -198,6 +205,34 @@ int32_t TcpRead(const Request& request, Destination destination) {
 }
 int32_t TcpWrite(const Request& request) {
     return Attempt(request, {});
+}
+
+// Connects within kConnectTimeout. The wait gives way to a close asked for meanwhile in another thread (the
+// panel's disconnect while its background reconnect attempt waits for an unreachable gateway).
+bool Connect(int fd, const sockaddr_in& peer) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+        return false;
+    }
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+        if (errno != EINPROGRESS) {
+            return false;
+        }
+        const auto deadline = Clock::now() + kConnectTimeout;
+        // A wake-up left over from an earlier close or attempt only costs one more look.
+        while (WaitForSocket(fd, POLLOUT, deadline) == 0) {
+            if (L().closesWaiting.load() > 0 || Clock::now() >= deadline) {
+                return false;
+            }
+        }
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) {
+            return false;
+        }
+    }
+    // Sends block (within the send time-out) and receives ask not to.
+    return fcntl(fd, F_SETFL, flags) == 0;
 }
 
 int32_t OpenLocked(const char16_t* address, int32_t port) {
@@ -228,8 +263,7 @@ int32_t OpenLocked(const char16_t* address, int32_t port) {
     if (inet_pton(AF_INET, ToUtf8(address).c_str(), &peer.sin_addr) != 1) {
         return -4;
     }
-    // The send time-out also bounds the connect, so an unreachable gateway fails within a second.
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+    if (!Connect(fd, peer)) {
         return -4;
     }
     BindLink({TcpRead, TcpWrite, Interrupt});
@@ -253,7 +287,11 @@ int32_t TCP_Open(const char16_t* address, int32_t port) {
 }
 
 int32_t TCP_Close(void) {
+    TcpLink& link = L();
+    link.closesWaiting.fetch_add(1);
+    Interrupt();
     std::lock_guard lock(LinkLifecycle());
+    link.closesWaiting.fetch_sub(1);
     CloseLocked();
     return 0;
 }

@@ -8,12 +8,15 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "QAV508DLL.h"
+#include "eventually.h"
 #include "modbus_tcp_peer.h"
 #include "scripted_tcp_server.h"
 
@@ -480,6 +483,70 @@ TEST(TcpOpen, FailuresAndTheSocketLeftAllocated) {
         EXPECT_EQ(TCP_IsOpen(), 0);
     }
     EXPECT_FALSE(listening.WaitForConnections(1, 100ms));
+}
+
+// A loopback listener that never accepts: one connection fills its queue, and a connect after it stays
+// unanswered (its SYN is dropped) until the connecting side gives up.
+class FullListener {
+public:
+    FullListener() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        bind(fd_, reinterpret_cast<sockaddr*>(&address), size);
+        listen(fd_, 0);
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        connect(filler_, reinterpret_cast<const sockaddr*>(&address), size);
+    }
+    ~FullListener() {
+        close(filler_);
+        close(fd_);
+    }
+    int32_t Port() const { return port_; }
+
+    // True while some socket of this machine waits for this listener to answer its connect.
+    bool ConnectWaiting() const {
+        std::ifstream table("/proc/net/tcp");
+        char remote[16];
+        std::snprintf(remote, sizeof remote, "0100007F:%04X", static_cast<unsigned>(port_));
+        std::string line;
+        while (std::getline(table, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, peer, state;
+            if (fields >> slot >> local >> peer >> state && peer == remote && state == "02") {  // SYN_SENT
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    int fd_;
+    int filler_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int32_t port_ = 0;
+};
+
+TEST(TcpOpen, ACloseFromAnotherThreadEndsAConnectInProgress) {
+    const FullListener full;
+    ASSERT_NE(full.Port(), 0);
+    std::atomic<int32_t> opened{0};
+    std::thread opener([&] { opened = TCP_Open(kLoopback, full.Port()); });
+    ASSERT_TRUE(qav::test::Eventually([&] { return full.ConnectWaiting(); }, kPatience));
+    EXPECT_EQ(TCP_Close(), 0);
+    opener.join();
+    EXPECT_EQ(opened.load(), -4);
+    EXPECT_EQ(TCP_IsOpen(), 0);
+    EXPECT_FALSE(full.ConnectWaiting());
+
+    // The wake-up a close leaves when no open waits does not fail the next connect.
+    EXPECT_EQ(TCP_Close(), 0);
+    ScriptedTcpServer server;
+    DLL_SetIOTimeout(kTimeoutMs);
+    ASSERT_EQ(TCP_Open(kLoopback, server.Port()), 0);
+    EXPECT_EQ(Read(1, 0, 1, 8).result, 2);
+    EXPECT_EQ(TCP_Close(), 0);
 }
 
 TEST(TcpOpen, ReopeningReplacesTheConnection) {

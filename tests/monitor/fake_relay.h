@@ -16,14 +16,15 @@ namespace qav::monitor::test {
 class TableSource : public RegisterSource {
 public:
     std::map<int, uint16_t> registers;
-    std::set<int> failing;     // blocks (by first register) that time out
+    std::set<int> failing;  // blocks (by first register) that fail with `failure`
+    int32_t failure = MB_ERR_TIMEOUT;
     std::set<int> shortReply;  // blocks answered with one register only
     std::vector<std::pair<int, int>> reads;
 
     int32_t Read(int32_t, int32_t first, int32_t count, uint8_t* buffer, int32_t size, int32_t) override {
         reads.emplace_back(first, count);
         if (failing.count(first) != 0) {
-            return MB_ERR_TIMEOUT;
+            return failure;
         }
         const int32_t served = shortReply.count(first) != 0 ? 1 : count;
         if (2 * served > size) {

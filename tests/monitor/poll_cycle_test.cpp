@@ -134,6 +134,26 @@ TEST_F(PollCycleTest, FailedOrShortReadKeepsOldValues) {
     EXPECT_EQ(status.linkActivity.load(), 1);
 }
 
+// Only a link found closed is reported as such, and only until a read succeeds again.
+TEST_F(PollCycleTest, ReportsALinkFoundClosed) {
+    PollCycle cycle = MakeCycle();
+    const auto closedAfterAFailedPass = [&](int32_t failure) {
+        source.failure = failure;
+        source.failing = {30, 45, 60, 90, 96, 80};
+        cycle.RunPass();
+        return status.closed.load();
+    };
+    EXPECT_FALSE(closedAfterAFailedPass(MB_ERR_TIMEOUT));
+    EXPECT_FALSE(closedAfterAFailedPass(MB_ERR_IO));
+    EXPECT_TRUE(closedAfterAFailedPass(MB_ERR_NOT_OPEN));
+    EXPECT_EQ(status.linkActivity.load(), 0);
+
+    source.failing.clear();
+    cycle.RunPass();
+    EXPECT_FALSE(status.closed.load());
+    EXPECT_EQ(status.linkActivity.load(), 1);
+}
+
 TEST_F(PollCycleTest, AlarmsListedOnceNewestOnTopAndRemoved) {
     source.registers[900] = 0x01;
     source.registers[901] = 1u << 0 | 1u << 12;  // over-current, minimum voltage

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -211,16 +212,17 @@ TEST(Recovery, RetriesASilentRelayWithGrowingPausesUntilItAnswers) {
     m.manager.Press();
     ASSERT_TRUE(Eventually([&] { return Reading(m, 231); }));
 
-    ASSERT_EQ(sim.Command("silence 5").rfind("ok", 0), 0u);
+    ASSERT_EQ(sim.Command("silence 600").rfind("ok", 0), 0u);
     EXPECT_TRUE(Eventually([&] { return m.state.link.linkActivity.load() == 0; }));
     m.manager.LinkLost();
-    // The first attempt comes a second after the loss and fails against the silent relay; the next one waits
-    // two seconds.
-    EXPECT_TRUE(Eventually([&] { return m.state.recovery.attempting.load(); }, 3s));
-    EXPECT_TRUE(Eventually([&] { return !m.state.recovery.attempting.load(); }));
-    if (m.state.recovery.running.load()) {
-        EXPECT_GT(m.state.recovery.nextAttemptMs.load() - SteadyNowMs(), 1000);
-    }
+    // The first attempt comes a second after the loss and fails against the silent relay; the next one is
+    // planned two seconds after that failure.
+    ASSERT_TRUE(Eventually([&] { return m.state.recovery.attempting.load(); }, 3s));
+    const int64_t firstAttempt = m.state.recovery.nextAttemptMs.load();
+    ASSERT_TRUE(Eventually([&] { return m.state.recovery.nextAttemptMs.load() != firstAttempt; }));
+    EXPECT_TRUE(m.state.recovery.running.load());
+    EXPECT_GE(m.state.recovery.nextAttemptMs.load() - firstAttempt, 2000);
+    ASSERT_EQ(sim.Command("silence 0").rfind("ok", 0), 0u);
     ASSERT_EQ(sim.Command("set 45 233").rfind("ok", 0), 0u);
     EXPECT_TRUE(Eventually([&] { return Reading(m, 233); }, 30s));
     EXPECT_TRUE(m.prompt.Calls().empty());
@@ -239,6 +241,39 @@ TEST(Recovery, DisconnectingDuringThePauseStopsIt) {
     std::this_thread::sleep_for(2500ms);  // past the first attempt that must not come
     EXPECT_EQ(TCP_IsOpen(), 0);
     EXPECT_FALSE(m.poller.IsRunning());
+    EXPECT_TRUE(m.prompt.Calls().empty());
+}
+
+// The disconnect cuts the attempt short: with a time-out of a minute, an identification it waited out would
+// keep this test (and the operator's window) waiting for minutes.
+TEST(Recovery, DisconnectingDuringAnAttemptStopsIt) {
+    SimProcess sim;
+    ConnectionSettings s = TcpSettings(sim);
+    s.timeoutMs = 60000;
+    Monitor m(s);
+    ASSERT_EQ(sim.Command("set 45 231").rfind("ok", 0), 0u);
+    m.manager.Press();
+    ASSERT_TRUE(Eventually([&] { return Reading(m, 231); }));
+
+    ASSERT_EQ(sim.Command("silence 600").rfind("ok", 0), 0u);
+    m.manager.LinkLost();
+    ASSERT_TRUE(Eventually([&] { return m.state.recovery.attempting.load(); }, 5s));
+    m.view.log.clear();
+    m.manager.Press();
+    EXPECT_FALSE(m.state.connected.load());
+    EXPECT_FALSE(m.state.recovery.running.load());
+    EXPECT_FALSE(m.poller.IsRunning());
+    EXPECT_EQ(TCP_IsOpen(), 0);
+    EXPECT_EQ(m.measures.GetMeasure(15), 0);
+    EXPECT_EQ(m.view.caption, QStringLiteral("Подключиться"));
+    EXPECT_EQ(m.view.linkStatus, QStringLiteral("Отключен"));
+
+    // The relay answers again: still nothing reconnects.
+    ASSERT_EQ(sim.Command("silence 0").rfind("ok", 0), 0u);
+    std::this_thread::sleep_for(2500ms);  // past the next attempt, had the recovery gone on
+    EXPECT_EQ(TCP_IsOpen(), 0);
+    EXPECT_FALSE(m.state.connected.load());
+    EXPECT_EQ(std::count(m.view.log.begin(), m.view.log.end(), "status Отключен"), 1);
     EXPECT_TRUE(m.prompt.Calls().empty());
 }
 

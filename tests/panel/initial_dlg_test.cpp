@@ -20,23 +20,24 @@ namespace {
 namespace fs = std::filesystem;
 using platform::PromptAnswer;
 
-// The offscreen platform's screen is smaller than 1024 x 768, so the question comes first.
-std::optional<platform::PromptRequest> ExpectedQuestion() {
-    return SmallScreenQuestion(QGuiApplication::primaryScreen()->size());
+// The offscreen platform's screen (800 x 800 unless configured) is smaller than 1024 x 768, so the question
+// comes first. Other screens and scales: screen_fit_test.cpp.
+const QSize kOffscreenScreen{800, 800};
+
+platform::PromptRequest ExpectedQuestion() {
+    return SmallScreenQuestion(kOffscreenScreen).value();
 }
 
 TEST(InitialDlg, SmallScreenDeclined) {
-    const auto question = ExpectedQuestion();
-    if (!question) {
-        GTEST_SKIP() << "the screen is large enough";
-    }
+    ASSERT_EQ(QGuiApplication::primaryScreen()->size(), kOffscreenScreen);
+    const platform::PromptRequest question = ExpectedQuestion();
     test::TempDir root;
     test::ScriptedPrompt prompt;
     prompt.Script({PromptAnswer::No});
     CInitialDlg splash(prompt, root.Path());
     EXPECT_FALSE(splash.Run());
     ASSERT_EQ(prompt.Calls().size(), 1u);
-    EXPECT_EQ(prompt.Calls()[0], *question);
+    EXPECT_EQ(prompt.Calls()[0], question);
     EXPECT_FALSE(fs::exists(root / "qav_settings"));
 }
 
@@ -52,15 +53,13 @@ TEST(InitialDlg, FolderCannotBeCreated) {
         test::TempDir root;
         test::WriteBytes(root / c.fileInPlace, "x");
         test::ScriptedPrompt prompt;
-        const auto question = ExpectedQuestion();
-        if (question) {
-            prompt.Script({PromptAnswer::Yes});
-        }
+        prompt.Script({PromptAnswer::Yes});
         CInitialDlg splash(prompt, root.Path());
         EXPECT_FALSE(splash.Run());
         const auto calls = prompt.Calls();
-        ASSERT_EQ(calls.size(), question ? 2u : 1u);
-        EXPECT_EQ(calls.back(), (platform::PromptRequest{c.message, "Ошибка", platform::PromptIcon::Error}));
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[0], ExpectedQuestion());
+        EXPECT_EQ(calls[1], (platform::PromptRequest{c.message, "Ошибка", platform::PromptIcon::Error}));
         EXPECT_FALSE(splash.isVisible());
     }
 }
@@ -68,9 +67,7 @@ TEST(InitialDlg, FolderCannotBeCreated) {
 TEST(InitialDlg, ShowsForThreeSecondsWhateverTheKeys) {
     test::TempDir root;
     test::ScriptedPrompt prompt;
-    if (ExpectedQuestion()) {
-        prompt.Script({PromptAnswer::Yes});
-    }
+    prompt.Script({PromptAnswer::Yes});
     CInitialDlg splash(prompt, root.Path());
     EXPECT_EQ(splash.windowTitle(), QStringLiteral("Приветствие"));
     EXPECT_TRUE(splash.windowFlags().testFlag(Qt::FramelessWindowHint));

@@ -39,6 +39,23 @@ TEST(LinkWatchdog, SixthSilentTickDeclaresTheLossOnceAndAGoodReadEndsIt) {
     EXPECT_EQ(v.activity, ActivityImage::Exchange);
 }
 
+// A link the peer closed cannot come back by waiting: the next tick declares it lost, however many ticks the
+// watchdog had left, and only once.
+TEST(LinkWatchdog, AClosedLinkIsLostAtTheNextTick) {
+    for (const int left : {5, 3, 0}) {
+        SCOPED_TRACE(left);
+        monitor::ConnectionState state;
+        state.watchdog = left;
+        state.link.linkActivity = 0;
+        state.link.closed = true;
+        EXPECT_TRUE(LinkWatchdogTick(state).linkLost);
+        EXPECT_TRUE(state.lost.load());
+        for (int tick = 0; tick < 6; ++tick) {
+            EXPECT_FALSE(LinkWatchdogTick(state).linkLost);
+        }
+    }
+}
+
 TEST(LinkWatchdog, AReopenedLinkThatFallsSilentBeforeAGoodTickIsDeclaredLostAgain) {
     monitor::ConnectionState state;
     state.watchdog = 5;

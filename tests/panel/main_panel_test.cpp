@@ -22,6 +22,7 @@
 #include "shell_commands.h"
 #include "sim_process.h"
 #include "temp_dir.h"
+#include "widget_check.h"
 
 namespace qav::panel {
 namespace {
@@ -146,30 +147,19 @@ TEST_F(MainPanelTest, AlarmRowsAndTheirReset) {
 // The panel scales to its window with its aspect kept: at the size of a small screen and of a large one every
 // control lies inside the window, and the values grow with the window.
 TEST_F(MainPanelTest, ScalesToItsWindow) {
-    const auto allInside = [&](QSize size) {
+    const auto outsideAt = [&](QSize size) {
         panel->resize(size);
         QCoreApplication::processEvents();
-        bool inside = true;
-        for (const QWidget* w : panel->findChildren<QWidget*>()) {
-            if (!w->isVisibleTo(panel.get()) || w->parentWidget() == nullptr || w->isWindow()) {
-                continue;
-            }
-            const QRect r(w->mapTo(panel.get(), QPoint(0, 0)), w->size());
-            if (!panel->rect().contains(r)) {
-                ADD_FAILURE() << w->metaObject()->className() << " outside at " << size.width() << "x"
-                              << size.height();
-                inside = false;
-            }
-        }
-        return inside;
+        return qav::test::ControlsOutside(*panel);
     };
-    EXPECT_TRUE(allInside(QSize(1008, 690)));
+    const std::vector<std::string> none;
+    EXPECT_EQ(outsideAt(QSize(1008, 690)), none);
     const qreal small = C().phaseVoltage[0]->font().pointSizeF();
     const int smallButton = C().exit->height();
-    EXPECT_TRUE(allInside(QSize(2544, 1380)));
+    EXPECT_EQ(outsideAt(QSize(2544, 1380)), none);
     EXPECT_GT(C().phaseVoltage[0]->font().pointSizeF(), 2 * small);
     EXPECT_GT(C().exit->height(), 2 * smallButton);
-    EXPECT_TRUE(allInside(QSize(800, 560)));
+    EXPECT_EQ(outsideAt(QSize(800, 560)), none);
 }
 
 // The simulator's auto-reclose and external input reach their indicators and the time-to-reclose display.
@@ -217,22 +207,30 @@ void MainPanelTest::ExpectLostThenRecovered(const std::function<void()>& loseLin
     EXPECT_EQ(C().relayClock->Text(), U("—"));
     ASSERT_GE(C().alarmList->rowCount(), 1);
     EXPECT_EQ(C().alarmList->ItemText(0, 0), U("Связь с устройством потеряна"));
+    // The connection clock stands still from the loss up to the tick that finds the link back.
     const QString clock = C().connectionTime->Text();
+    std::vector<QString> clockUntilBack;
+    bool back = false;
+    const QMetaObject::Connection watching = QObject::connect(panel.get(), &CCPL_QAV508Dlg::displayTick, [&] {
+        if (!back) {
+            clockUntilBack.push_back(C().connectionTime->Text());
+            back = C().linkStatus->Text() == U("Подключен");
+        }
+    });
     EXPECT_TRUE(WaitFor(
         [&] {
             return C().linkStatus->Text().contains(U("повтор через")) ||
                    C().linkStatus->Text().contains(U("подключение"));
         },
         5000));
-    if (C().linkStatus->Text().startsWith(U("Нет связи"))) {
-        QTest::qWait(1100);
-        EXPECT_EQ(C().connectionTime->Text(), clock) << "the connection clock runs on while the link is lost";
-    }
     EXPECT_TRUE(panel->IsConnected());
 
     sim.Command("set 45 232");
     EXPECT_TRUE(WaitFor([&] { return C().phaseVoltage[0]->Text() == U("232 В"); }, 30000));
     EXPECT_TRUE(WaitFor([&] { return C().linkStatus->Text() == U("Подключен"); }, 3000));
+    QObject::disconnect(watching);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(clockUntilBack, std::vector<QString>(clockUntilBack.size(), clock));
     EXPECT_EQ(record().nLink, 1);
     EXPECT_EQ(C().alarmList->rowCount(), 0);
     EXPECT_TRUE(WaitFor([&] { return C().connectionTime->Text() != clock; }, 3000));
@@ -240,7 +238,23 @@ void MainPanelTest::ExpectLostThenRecovered(const std::function<void()>& loseLin
 }
 
 TEST_F(MainPanelTest, ClosedConnectionShowsTheLossAndReconnects) {
-    ExpectLostThenRecovered([&] { sim.Command("close"); });
+    ExpectLostThenRecovered([&] {
+        // The link tells at once that the relay closed the connection, so the first display tick after a read
+        // failed on it declares the loss: the watchdog is not left to run down.
+        bool failedBefore = false;
+        int ticksNotDeclaring = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(panel.get(), &CCPL_QAV508Dlg::displayTick, [&] {
+                if (failedBefore && !C().linkStatus->Text().startsWith(U("Нет связи"))) {
+                    ++ticksNotDeclaring;
+                }
+                failedBefore = panel->Connection().link.linkActivity.load() == 0;
+            });
+        sim.Command("close");
+        EXPECT_TRUE(WaitFor([&] { return C().linkStatus->Text().startsWith(U("Нет связи")); }, 15000));
+        QObject::disconnect(counting);
+        EXPECT_EQ(ticksNotDeclaring, 0);
+    });
 }
 
 TEST_F(MainPanelTest, SilentRelayShowsTheLossAndRecovers) {

@@ -8,9 +8,12 @@
 #include <QEvent>
 #include <QImage>
 #include <QObject>
+#include <QRect>
 #include <QWidget>
 #include <cstdlib>
 #include <ostream>
+#include <string>
+#include <vector>
 
 // Readable colours in failure messages.
 inline void PrintTo(const QColor& c, std::ostream* out) {
@@ -53,6 +56,23 @@ private:
     QObject* target_;
     int count_ = 0;
 };
+
+// The visible controls of `window` not wholly inside it, by class name and place.
+inline std::vector<std::string> ControlsOutside(const QWidget& window) {
+    std::vector<std::string> outside;
+    for (const QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&window) || w->isWindow()) {
+            continue;
+        }
+        const QRect r(w->mapTo(&window, QPoint(0, 0)), w->size());
+        if (!window.rect().contains(r)) {
+            outside.push_back(std::string(w->metaObject()->className()) + " at " + std::to_string(r.x()) +
+                              "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+                              std::to_string(r.height()));
+        }
+    }
+    return outside;
+}
 
 // Runs the event loop until `done()` holds or `timeoutMs` passed; returns the elapsed milliseconds, or -1
 // on time-out.
