@@ -298,6 +298,10 @@ TEST_F(TcpLink, RepliesOfAnotherShapeAreNeverSuccess) {
         {"byte count 255", Raw(258, 1, {0x03, 0xFF}, Bytes(255, 0x11)), MB_ERR_FRAME, 0},
         {"more registers than asked", Raw(9, 1, {0x03, 0x06, 1, 2, 3, 4, 5, 6}), MB_ERR_FRAME, 0},
         {"byte count short of the frame", Raw(8, 1, {0x03, 0x04, 1, 2, 3, 4, 5}), MB_ERR_FRAME, 0},
+        // The byte count must be twice the registers asked for, as the frame says.
+        {"fewer registers than asked", Raw(5, 1, {0x03, 0x02, 9, 8}), MB_ERR_FRAME, 0},
+        {"odd byte count", Raw(6, 1, {0x03, 0x03, 1, 2, 3}), MB_ERR_FRAME, 0},
+        {"no registers", Raw(3, 1, {0x03, 0x00}), MB_ERR_FRAME, 0},
     };
     for (const ReplyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -379,14 +383,6 @@ TEST_F(TcpLink, ReplyDataAgainstTheCallersBuffer) {
         EXPECT_TRUE(outcome.UntouchedFrom(c.result > 0 ? static_cast<std::size_t>(c.result) : 0));
     }
     EXPECT_EQ(MODBUS_Read03(1, 100, 1, nullptr, 10, 0), MB_ERR_BUFFER);
-}
-
-TEST_F(TcpLink, ReadResultIsTheReplysByteCountNotTheRequestedCount) {
-    server.Then([](const Bytes& request) { return qav::test::Send(qav::test::ReadReply(request, {9, 8})); });
-    const ReadOutcome outcome = Read(1, 0, 3, 64);
-    EXPECT_EQ(outcome.result, 2);
-    EXPECT_EQ(Word(outcome.buffer.data()), 0x0908);
-    EXPECT_TRUE(outcome.UntouchedFrom(2));
 }
 
 TEST_F(TcpLink, WriteEcho) {
