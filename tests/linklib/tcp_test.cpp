@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -346,6 +347,31 @@ TEST_F(TcpLink, LateReplyToATimedOutAttemptIsSkippedByTheRetry) {
     EXPECT_EQ(outcome.result, 6);
     EXPECT_TRUE(HoldsDeviceRegisters(outcome.buffer.data(), 40, 3));
     EXPECT_EQ(server.RequestCount(), 2u);
+}
+
+TEST_F(TcpLink, AStreamOfStaleRepliesDoesNotHoldTheCallPastItsDeadline) {
+    // A peer that answers every request with replies to the one before, faster than they can be read, until
+    // the link closes: each attempt must still end at its deadline, the retry's too.
+    server.SetDefault([](const Bytes& request) {
+        const auto previous = static_cast<uint16_t>(qav::test::TransactionId(request) - 1);
+        Bytes pdu{0x03, 250};
+        pdu.resize(252, 0x5A);
+        const Bytes stale = qav::test::Frame(previous, qav::test::Unit(request), pdu);
+        Answer answer;
+        for (int i = 0; i < 256; ++i) {
+            answer.flood.insert(answer.flood.end(), stale.begin(), stale.end());
+        }
+        return answer;
+    });
+    DLL_SetIOTimeout(200);
+    auto call = std::async(std::launch::async, [] { return Read(1, 0, 2, 64, 1).result; });
+    // Far beyond two 200 ms attempts: only a call that does not heed its deadline is still running.
+    const bool returned = call.wait_for(30s) == std::future_status::ready;
+    if (!returned) {
+        TCP_Close();  // lets the call end, so that the test can
+    }
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(call.get(), MB_ERR_TIMEOUT);
 }
 
 TEST_F(TcpLink, SilenceTimesOutAfterEveryAttempt) {
