@@ -7,6 +7,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
 
+# Every target NAME_fuzz.cpp starts from seeds in corpus/NAME/: a target without them would only wander,
+# and one without a folder would not run at all.
+names=()
+missing=()
+for source in tests/fuzz/*_fuzz.cpp; do
+  name=$(basename "$source" _fuzz.cpp)
+  names+=("$name")
+  compgen -G "tests/fuzz/corpus/$name/*" >/dev/null || missing+=("$name")
+done
+if ((${#missing[@]})); then
+  echo "no seed corpus in tests/fuzz/corpus/ for: ${missing[*]}" >&2
+  exit 1
+fi
+
 bash scripts/setup-debian.sh
 dir=build-fuzz
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQAV_FUZZ=ON \
@@ -26,13 +40,10 @@ fuzz() {
     -artifact_prefix="$dir/artifacts/$name-" -print_final_stats=1 "$work" "$seeds" 2>"$dir/fuzz_$name.log" ||
     touch "$dir/fuzz_$name.failed"
 }
-names=()
-for seeds in tests/fuzz/corpus/*/; do
-  name=$(basename "$seeds")
-  names+=("$name")
+for name in "${names[@]}"; do
   while (($(jobs -rp | wc -l) >= $(nproc))); do wait -n || true; done
   echo "== fuzz_$name for ${seconds}s"
-  fuzz "$name" "$seeds" &
+  fuzz "$name" "tests/fuzz/corpus/$name" &
 done
 wait
 

@@ -1,13 +1,19 @@
 #include "pty_port.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 namespace qav::sim {
@@ -23,10 +29,50 @@ std::string LinkTarget(const std::string& link) {
     return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
 }
 
+// The link's path with its folder resolved, so that every spelling of one path gives the same claim.
+std::string FolderResolved(const std::string& link) {
+    const std::filesystem::path path = std::filesystem::absolute(link).lexically_normal();
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(path.parent_path(), error);
+    return (error ? path : folder / path.filename()).string();
+}
+
+// Claims the link's path for this process: a socket bound to a name in the abstract namespace made from the
+// path. The system frees the name when the process ends, however it ends, so a symlink whose name is taken
+// belongs to a running simulator, and one whose name is free was left by an earlier run.
+int ClaimLink(const std::string& link) {
+    uint64_t hash = 14695981039346656037u;  // FNV-1a
+    for (const unsigned char c : FolderResolved(link)) {
+        hash = (hash ^ c) * 1099511628211u;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    // The name starts after a zero byte, which keeps it out of the file system.
+    const int size = std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1,
+                                   "qav510-sim-serial-%016llx", static_cast<unsigned long long>(hash));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        Fail("cannot claim " + link);
+    }
+    const auto length =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + static_cast<std::size_t>(size));
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        const int error = errno;
+        close(fd);
+        if (error == EADDRINUSE) {
+            throw std::runtime_error("the serial link " + link + " is in use by another simulator");
+        }
+        errno = error;
+        Fail("cannot claim " + link);
+    }
+    return fd;
+}
+
 }  // namespace
 
 PtyPort::PtyPort(std::string link) : link_(std::move(link)) {
     try {
+        claim_ = ClaimLink(link_);
         Open();
         MakeLink();
     } catch (...) {
@@ -107,7 +153,7 @@ PtyPort::~PtyPort() {
 }
 
 void PtyPort::Close() {
-    for (int* fd : {&keeper_, &master_}) {
+    for (int* fd : {&keeper_, &master_, &claim_}) {
         if (*fd >= 0) {
             close(*fd);
             *fd = -1;

@@ -8,7 +8,8 @@ namespace qav::sim {
 class PtyPort {
 public:
     // Creates the pseudo-terminal and the symlink `link` to its device. A symlink left at that path by an
-    // earlier run is replaced; any other file there is refused (std::runtime_error).
+    // earlier run is replaced; the link of a simulator still running, or any other file there, is refused
+    // (std::runtime_error).
     explicit PtyPort(std::string link);
     ~PtyPort();
     PtyPort(const PtyPort&) = delete;
@@ -30,6 +31,8 @@ private:
     int master_ = -1;
     // Keeps the device side open between masters, so that the relay's side never sees a hang-up.
     int keeper_ = -1;
+    // Holds the link's path for this process while it runs (see ClaimLink).
+    int claim_ = -1;
     std::string device_;
     std::string link_;
 };

@@ -13,17 +13,10 @@
 #include <system_error>
 
 #include "serial_framing.h"
+#include "tcp_framing.h"
 
 namespace qav::sim {
 namespace {
-
-constexpr std::size_t kHeaderSize = 7;           // transaction, protocol, length, unit
-constexpr std::size_t kMaxLength = 1 + kMaxPdu;  // the length field counts the unit and the PDU
-constexpr std::size_t kMaxFrame = 6 + kMaxLength;
-
-uint16_t Word(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
 
 bool SendAll(int fd, const uint8_t* data, std::size_t size) {
     while (size > 0) {
@@ -167,7 +160,7 @@ void TcpServer::Reap() {
 
 void TcpServer::Serve(Connection& connection) {
     const int fd = connection.fd;
-    uint8_t buffer[kMaxFrame];
+    uint8_t buffer[kMaxTcpFrame];
     std::size_t size = 0;
     for (;;) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {stop_.Fd(), POLLIN, 0}};
@@ -201,44 +194,34 @@ void TcpServer::Serve(Connection& connection) {
 // Answers every complete frame in the buffer; false when the connection is to be closed.
 bool TcpServer::ServeFrames(int fd, uint8_t* buffer, std::size_t& size) {
     Answer answer;
-    uint8_t reply[kHeaderSize + kMaxPdu];
-    while (size >= kHeaderSize) {
-        const std::size_t length = Word(buffer + 4);
-        if (length < 2 || length > kMaxLength) {
-            return false;  // not Modbus: nothing to resynchronise on
-        }
-        const std::size_t frame = 6 + length;
-        if (size < frame) {
-            return true;
+    uint8_t reply[kMaxTcpFrame];
+    TcpRequest request;
+    for (;;) {
+        const TcpScan scan = NextTcpRequest({buffer, size}, request);
+        if (scan != TcpScan::kRequest) {
+            return scan == TcpScan::kIncomplete;
         }
         // Frames of another protocol than Modbus (identifier 0) are ignored.
-        if (Word(buffer + 2) == 0) {
-            slave_.Handle(Transport::kTcp, buffer[6], {buffer + kHeaderSize, length - 1}, answer);
+        if (request.protocol == 0) {
+            slave_.Handle(Transport::kTcp, request.unit, request.pdu, answer);
             if (answer.kind == Answer::Kind::kClose) {
                 return false;
             }
             if (answer.kind == Answer::Kind::kReply) {
                 // Unit, PDU and CRC of the request and reply as the RTU line behind a gateway carries them.
                 const auto line =
-                    TransactionLineTime(length + 2, answer.pdu.size + 3, SerialMode::kRtu, baud_);
+                    TransactionLineTime(request.pdu.size() + 3, answer.pdu.size + 3, SerialMode::kRtu, baud_);
                 if (!stop_.Pause(slave_.ResponseDelay() + line)) {
                     return false;
                 }
-                std::memcpy(reply, buffer, 4);  // transaction and protocol identifiers
-                const std::size_t replyLength = 1 + answer.pdu.size;
-                reply[4] = static_cast<uint8_t>(replyLength >> 8);
-                reply[5] = static_cast<uint8_t>(replyLength);
-                reply[6] = buffer[6];
-                std::memcpy(reply + kHeaderSize, answer.pdu.bytes.data(), answer.pdu.size);
-                if (!SendAll(fd, reply, kHeaderSize + answer.pdu.size)) {
+                if (!SendAll(fd, reply, EncodeTcpReply(request, answer.pdu, reply))) {
                     return false;
                 }
             }
         }
-        std::memmove(buffer, buffer + frame, size - frame);
-        size -= frame;
+        std::memmove(buffer, buffer + request.frameSize, size - request.frameSize);
+        size -= request.frameSize;
     }
-    return true;
 }
 
 }  // namespace qav::sim

@@ -102,7 +102,16 @@ monitor::ConnectionSettings ResolveConnection(const ConnectionOptions& options) 
                               .arg(QString::fromStdString(options.profile->string()))};
         }
     } else {
-        record = settings::LoadSettings(platform::ProfilePath());
+        // A record that cannot be read must not turn into the built-in settings unseen: the command would
+        // reach another relay, or none, with the operator believing his own connection is used.
+        const std::filesystem::path profile = platform::ProfilePath();
+        const settings::StoredSettings stored = settings::ReadStoredSettings(profile);
+        if (stored.state == settings::StoredRecord::kDamaged) {
+            throw Failure{QStringLiteral("Настройки связи в профиле %1 повреждены или не читаются; "
+                                         "исправьте профиль или укажите другой параметром --profile")
+                              .arg(QString::fromStdString(profile.string()))};
+        }
+        record = stored.record;
     }
     monitor::ConnectionSettings c =
         monitor::ConnectionSettingsFrom(record.value_or(settings::DefaultSettings()));

@@ -27,8 +27,8 @@ struct ConnectionOptions {
 // past its value. False when args[i] is not one; throws UsageError for a missing or bad value.
 bool TakeConnectionOption(const std::vector<std::string>& args, std::size_t& i, ConnectionOptions& options);
 
-// The settings to connect with. Throws Failure when a profile named by --profile cannot be read; a missing
-// profile in the program root gives the built-in settings.
+// The settings to connect with. Throws Failure when a profile named by --profile cannot be read, or when the
+// profile in the program root holds a damaged record; a missing one gives the built-in settings.
 monitor::ConnectionSettings ResolveConnection(const ConnectionOptions& options);
 
 }  // namespace qav::cli

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "help_file.h"
+#include "local_text_browser.h"
 
 namespace qav::panel {
 
@@ -44,7 +45,7 @@ void ShowInViewer(const QUrl& url) {
         auto* window = new QDialog(nullptr, Qt::Window);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(QStringLiteral("Справка CPL_QAV510"));
-        auto* browser = new QTextBrowser(window);
+        auto* browser = new LocalTextBrowser(window);
         browser->setOpenExternalLinks(true);
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -1,18 +1,18 @@
 #include "html_dialog.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "local_text_browser.h"
 #include "panel_images.h"
+#include "regular_file.h"
 
 namespace qav::panel {
 
 CHtmlDialog::CHtmlDialog(const QString& file, QWidget* parent)
-    : QDialog(parent), view_(new QTextBrowser(this)) {
+    : QDialog(parent), view_(new LocalTextBrowser(this)) {
     setWindowTitle(QStringLiteral("Просмотр журнала аварий [ %1 ]").arg(file));
     setWindowIcon(ImageIcon(ImageRole::WindowIcon));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
@@ -22,9 +22,9 @@ CHtmlDialog::CHtmlDialog(const QString& file, QWidget* parent)
     layout->addWidget(view_);
     view_->setOpenExternalLinks(true);
 
-    QFile page(file);
-    if (page.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = page.readAll();
+    const platform::FileText page = platform::ReadWholeFile(file.toStdString());
+    if (page.status == platform::ReadStatus::Ok) {
+        const QByteArray bytes = QByteArray::fromStdString(page.content);
         QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
         if (!decoder.isValid()) {
             decoder = QStringDecoder("windows-1251");

@@ -1,6 +1,8 @@
 // Reads of 9 registers per second over Modbus TCP on loopback, through this library and through a libmodbus
-// client, against one libmodbus server; runs alternate so that a change of load hits both alike. Both are
-// measured twice: on an idle machine, and with a busy loop on every processor, where a wake-up costs most.
+// client, against one libmodbus server in a process of its own (as a gateway is: its wake-ups and its share
+// of the processors are not the benchmark's); runs alternate so that a change of load hits both alike. Both
+// are measured twice: on an idle machine, and with a busy loop on every processor, where a wake-up costs
+// most.
 #include <benchmark/benchmark.h>
 #include <modbus/modbus.h>
 
@@ -9,10 +11,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -27,7 +31,51 @@ constexpr int kRegisters = 9;
 constexpr int kPairs = 5;
 constexpr double kSecondsPerRun = 0.5;
 
-std::unique_ptr<qav::test::ModbusTcpPeer> server;
+// The libmodbus server in a child process, for as long as this object lives; the child dies with the
+// benchmark however it ends.
+class ServerProcess {
+public:
+    ServerProcess() {
+        int pipeFds[2];
+        if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+            throw std::runtime_error("cannot create a pipe");
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            close(pipeFds[0]);
+            const qav::test::ModbusTcpPeer peer(100);
+            const uint16_t port = peer.Port();
+            [[maybe_unused]] const ssize_t written = write(pipeFds[1], &port, sizeof port);
+            close(pipeFds[1]);
+            for (;;) {
+                pause();
+            }
+        }
+        close(pipeFds[1]);
+        const bool told = pid_ > 0 && read(pipeFds[0], &port_, sizeof port_) == sizeof port_;
+        close(pipeFds[0]);
+        if (!told) {
+            throw std::runtime_error("the libmodbus server did not start");
+        }
+    }
+    ~ServerProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    uint16_t Port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    uint16_t port_ = 0;
+};
+
+std::unique_ptr<ServerProcess> server;
 
 void ThroughThisLibrary(benchmark::State& state) {
     DLL_SetIOTimeout(1000);
@@ -149,7 +197,8 @@ std::optional<double> Summary(const RateCollector& reporter, const std::string& 
 }  // namespace
 
 int main(int argc, char** argv) {
-    server = std::make_unique<qav::test::ModbusTcpPeer>(100);
+    // Before any thread starts here, so that the child is forked from a single thread.
+    server = std::make_unique<ServerProcess>();
     for (const char* condition : {"Idle", "Loaded"}) {
         for (int pair = 0; pair < kPairs; ++pair) {
             const std::string run = "/run:" + std::to_string(pair + 1);

@@ -4,17 +4,25 @@
  * built-in random-data simulator. Transactions may be called from any number of threads; they run one at a
  * time, each holding the bus for all of its attempts. Every function returns a plain integer; nothing throws.
  *
- * Result codes of the transactions and of the open functions (the texts the panel shows are its own):
- *   > 0   read: number of data bytes copied (normally 2 * count); write: 1
- *   -100  no link bound, the link was closed meanwhile, or the port refused a write or read
+ * Result codes of the transactions (the texts the panel shows are its own; the open functions list theirs):
+ *   >= 0  read: number of data bytes copied, the reply's byte count; over TCP always 2 * count (another
+ *         count is -105), over a serial line as the device sent it. Write: 1
+ *   -100  no link bound, the link was closed meanwhile (also while waiting at the gates), the serial port
+ *         refused a write or read, or MODBUS_Write06 was given a null value
  *   -102  no complete valid reply within the response time-out
  *   -103  the device answered with an exception; MODBUS_GetDeviceError() has its code
  *   -104  CRC (RTU) or LRC (ASCII) of the reply is wrong
- *   -105  reply from another address, unexpected function code, or wrong length
- *   -106  the port or socket is not open, or a TCP send failed (the connection is then closed)
+ *   -105  reply from another address or unit, of another function, or of a wrong length; over TCP also a
+ *         read reply whose byte count is not 2 * count
+ *   -106  the port or socket is not open, or the TCP peer has closed the connection: every attempt then
+ *         fails at once until the next TCP_Open. A TCP send that fails closes the connection: its attempt
+ *         reports -106 to the trace, and the call returns -100, its link being gone
  *   -107  the echo of a write differs from the request
  *   -108  the received bytes would reach 1024 (serial)
- *   -7    the reply carries more data than the caller's buffer takes; COM_Open: port name too long
+ *   -7    the reply carries more data than the caller's buffer takes (none without a buffer). Over
+ *         TCP a reply that fills the buffer exactly is taken; the serial lines and the simulator link need
+ *         one byte more than the data.
+ * Retried calls return the result of their last attempt.
  */
 #ifndef QAV508DLL_H
 #define QAV508DLL_H

@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -89,13 +90,20 @@ Receipt ReceiveSome(int fd, std::size_t& received, std::size_t& offset) {
     return Receipt::kClosed;  // the peer closed, or the connection failed
 }
 
-// Forgets whatever arrived before this attempt: late replies and anything else the peer sent meanwhile.
+// Forgets what arrived before this attempt: late replies and anything else the peer sent meanwhile. Only
+// the bytes waiting now: a peer that keeps sending must not hold the attempt here; what it sends later is
+// skipped while the reply is looked for.
 Receipt DropWaiting(int fd) {
+    int waiting = 0;
+    if (ioctl(fd, FIONREAD, &waiting) != 0) {
+        waiting = 0;
+    }
     for (;;) {
         std::size_t received = 0;
         std::size_t offset = 0;
         const Receipt receipt = ReceiveSome(fd, received, offset);
-        if (receipt != Receipt::kMore) {
+        waiting -= static_cast<int>(received);
+        if (receipt != Receipt::kMore || waiting <= 0) {
             return receipt;
         }
     }
@@ -180,11 +188,14 @@ int32_t Exchange(const Request& request, Destination destination, std::size_t& r
                 }
                 return *result;
             }
-            continue;
         }
-        const auto now = Clock::now();
-        if (now >= deadline) {
+        // Also while bytes keep coming: a peer that sends without pause must not keep the attempt past its
+        // deadline.
+        if (Clock::now() >= deadline) {
             return MB_ERR_TIMEOUT;
+        }
+        if (receipt == Receipt::kMore) {
+            continue;
         }
         WaitForSocket(fd, POLLIN, deadline);
         if (LinkCancelled()) {

@@ -10,8 +10,6 @@ namespace {
 // The length field counts the unit and the PDU: from an exception (unit, function, code) to the largest PDU.
 constexpr std::size_t kMinLength = 3;
 constexpr std::size_t kMaxLength = 254;
-// A read asks for at most 125 registers.
-constexpr std::size_t kMaxReadBytes = 250;
 
 uint16_t Word(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] << 8 | p[1]);
@@ -36,17 +34,14 @@ int32_t JudgePdu(const Request& request, const uint8_t* sent, const uint8_t* pdu
     if (pdu[0] != request.function) {
         return MB_ERR_FRAME;
     }
-    // The byte count must fill the frame exactly, and, once the caller's buffer could take it, carry no more
-    // registers than were asked for.
+    // The byte count must fill the frame exactly and carry exactly the registers asked for: a reply with
+    // fewer, more or half a register is not the answer to this read.
     const std::size_t n = pduSize < 2 ? 0 : pdu[1];
-    if (pduSize < 2 || n + 2 != pduSize) {
+    if (pduSize < 2 || n + 2 != pduSize || n != 2 * std::size_t{request.value}) {
         return MB_ERR_FRAME;
     }
     if (static_cast<int32_t>(n) > destination.size || (n > 0 && destination.buffer == nullptr)) {
         return MB_ERR_BUFFER;
-    }
-    if (n > kMaxReadBytes || n > 2 * std::size_t{request.value}) {
-        return MB_ERR_FRAME;
     }
     if (n > 0) {
         std::memcpy(destination.buffer, pdu + 2, n);

@@ -1,6 +1,8 @@
 // The tool's frame: connection options and the profile, identification, usage errors and the manual page.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "run_tool.h"
 #include "settings_store.h"
 #include "sim_process.h"
@@ -55,6 +57,37 @@ TEST(ToolTest, TakesTheConnectionFromTheProfileInTheProgramRoot) {
         RunTool({"--profile", QString::fromStdString((home / "none.ini").string()), "identify"}, home.Path());
     EXPECT_EQ(missing.status, 1);
     EXPECT_TRUE(missing.err.startsWith(QStringLiteral("Невозможно прочитать настройки связи из профиля")));
+}
+
+TEST(ToolTest, ADamagedProfileInTheProgramRootFailsInsteadOfTakingTheDefaults) {
+    SimProcess sim;
+    TempDir home;
+    const auto profile = home / "CPL_QAV510.INI";
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+    } cases[] = {
+        {"a record that lost one letter",
+         [&] {
+             ASSERT_TRUE(settings::SaveSettings(profile, settings::DefaultSettings()));
+             std::string text = qav::test::FileBytes(profile);
+             text.erase(text.find("system=") + 7, 1);
+             qav::test::WriteBytes(profile, text);
+         }},
+        {"a profile that is not a file", [&] { std::filesystem::create_directory(profile); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(profile);
+        c.damage();
+        // The options name the relay, but the rest of the connection would come from the defaults.
+        const auto run = RunTool({"--tcp", Tcp(sim), "identify"}, home.Path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, QString());
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("Настройки связи в профиле %1 повреждены")
+                                           .arg(QString::fromStdString(profile.string()))))
+            << run.err.toStdString();
+    }
 }
 
 TEST(ToolTest, ReportsTheLinkAndIdentificationFailuresInThePanelsTexts) {

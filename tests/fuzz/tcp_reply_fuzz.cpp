@@ -25,14 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         uint32_t deviceError = 0;
         const auto result = qav::link::JudgeTcpReply(request, sent, bytes.data(), bytes.size(), offset,
                                                      {buffer.data(), bufferSize}, deviceError);
-        // A read brings no more data than the caller's buffer or the request allows; a write's echo none.
+        // A read succeeds only with the registers asked for, into a buffer that takes them; a write's echo
+        // brings no data.
+        if (!result) {
+            continue;
+        }
         const bool read = request.function == qav::link::kReadHolding;
-        if (result && (read ? *result > bufferSize || *result > 2 * request.value : *result > 1)) {
+        if (read ? *result >= 0 && (*result != 2 * request.value || *result > bufferSize) : *result > 1) {
             std::abort();
         }
-        if (result) {
-            break;
-        }
+        break;
     }
     return 0;
 }

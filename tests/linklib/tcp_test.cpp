@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -301,6 +302,10 @@ TEST_F(TcpLink, RepliesOfAnotherShapeAreNeverSuccess) {
         {"byte count 255", Raw(258, 1, {0x03, 0xFF}, Bytes(255, 0x11)), MB_ERR_FRAME, 0},
         {"more registers than asked", Raw(9, 1, {0x03, 0x06, 1, 2, 3, 4, 5, 6}), MB_ERR_FRAME, 0},
         {"byte count short of the frame", Raw(8, 1, {0x03, 0x04, 1, 2, 3, 4, 5}), MB_ERR_FRAME, 0},
+        // The byte count must be twice the registers asked for, as the frame says.
+        {"fewer registers than asked", Raw(5, 1, {0x03, 0x02, 9, 8}), MB_ERR_FRAME, 0},
+        {"odd byte count", Raw(6, 1, {0x03, 0x03, 1, 2, 3}), MB_ERR_FRAME, 0},
+        {"no registers", Raw(3, 1, {0x03, 0x00}), MB_ERR_FRAME, 0},
     };
     for (const ReplyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,6 +352,31 @@ TEST_F(TcpLink, LateReplyToATimedOutAttemptIsSkippedByTheRetry) {
     EXPECT_EQ(server.RequestCount(), 2u);
 }
 
+TEST_F(TcpLink, AStreamOfStaleRepliesDoesNotHoldTheCallPastItsDeadline) {
+    // A peer that answers every request with replies to the one before, faster than they can be read, until
+    // the link closes: each attempt must still end at its deadline, the retry's too.
+    server.SetDefault([](const Bytes& request) {
+        const auto previous = static_cast<uint16_t>(qav::test::TransactionId(request) - 1);
+        Bytes pdu{0x03, 250};
+        pdu.resize(252, 0x5A);
+        const Bytes stale = qav::test::Frame(previous, qav::test::Unit(request), pdu);
+        Answer answer;
+        for (int i = 0; i < 256; ++i) {
+            answer.flood.insert(answer.flood.end(), stale.begin(), stale.end());
+        }
+        return answer;
+    });
+    DLL_SetIOTimeout(200);
+    auto call = std::async(std::launch::async, [] { return Read(1, 0, 2, 64, 1).result; });
+    // Far beyond two 200 ms attempts: only a call that does not heed its deadline is still running.
+    const bool returned = call.wait_for(30s) == std::future_status::ready;
+    if (!returned) {
+        TCP_Close();  // lets the call end, so that the test can
+    }
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(call.get(), MB_ERR_TIMEOUT);
+}
+
 TEST_F(TcpLink, SilenceTimesOutAfterEveryAttempt) {
     server.SetDefault(Silence);
     DLL_SetIOTimeout(200);
@@ -382,14 +412,6 @@ TEST_F(TcpLink, ReplyDataAgainstTheCallersBuffer) {
         EXPECT_TRUE(outcome.UntouchedFrom(c.result > 0 ? static_cast<std::size_t>(c.result) : 0));
     }
     EXPECT_EQ(MODBUS_Read03(1, 100, 1, nullptr, 10, 0), MB_ERR_BUFFER);
-}
-
-TEST_F(TcpLink, ReadResultIsTheReplysByteCountNotTheRequestedCount) {
-    server.Then([](const Bytes& request) { return qav::test::Send(qav::test::ReadReply(request, {9, 8})); });
-    const ReadOutcome outcome = Read(1, 0, 3, 64);
-    EXPECT_EQ(outcome.result, 2);
-    EXPECT_EQ(Word(outcome.buffer.data()), 0x0908);
-    EXPECT_TRUE(outcome.UntouchedFrom(2));
 }
 
 TEST_F(TcpLink, WriteEcho) {

@@ -200,9 +200,9 @@ TEST_F(ConnectionTest, FailureTexts) {
                  qav::test::Frame(qav::test::TransactionId(r), 9, {0x03, 0x04, 0, 26, 0, 15}));
          },
          "Принят неполный кадр или кадр содержит недопустимые символы"},
-        {"too large for the buffer",
+        {"more registers than asked",
          [](const Bytes& r) { return qav::test::Send(qav::test::ReadReply(r, Bytes(12, 0))); },
-         "Подключение невозможно.\r\nНет связи с устройством;"},
+         "Принят неполный кадр или кадр содержит недопустимые символы"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QTextBrowser>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QTextBrowser>
+#include <QTextDocument>
+
+#include "html_dialog.h"
 #include "temp_dir.h"
 
 namespace qav::panel {
@@ -40,6 +45,46 @@ TEST(HelpOpener, ShowsTheGuideItselfWhenTheDesktopCannot) {
     EXPECT_TRUE(OpenHelpAt(guide, desktop(false)));
     EXPECT_EQ(OpenHelpViewer(), viewer);  // the open viewer is used again
     viewer->window()->close();
+}
+
+// The guide, a report and their pictures are read only from regular files: a FIFO or a link to a device shows
+// as missing, neither holding up the program nor reading without end.
+TEST(HelpOpener, PagesAndPicturesAreReadOnlyFromRegularFiles) {
+    test::TempDir dir;
+    const auto fifo = [&](const char* name) { ASSERT_EQ(mkfifo((dir / name).c_str(), 0600), 0); };
+    const auto zero = [&](const char* name) { std::filesystem::create_symlink("/dev/zero", dir / name); };
+    fifo("fifo.html");
+    fifo("fifo.png");
+    zero("zero.html");
+    zero("zero.png");
+    test::WriteBytes(dir / "picture.png", "picture bytes");
+    test::WriteBytes(dir / "page.html",
+                     "<html><body><p>Guide</p><img src=\"fifo.png\"><img src=\"zero.png\"></body></html>");
+    const auto path = [&](const char* name) { return QString::fromStdString((dir / name).string()); };
+    const auto neverOpened = [](const QUrl&) { return false; };
+
+    for (const char* special : {"fifo.html", "zero.html"}) {
+        SCOPED_TRACE(special);
+        ASSERT_TRUE(OpenHelpAt(QUrl::fromLocalFile(path(special)), neverOpened));
+        ASSERT_NE(OpenHelpViewer(), nullptr);
+        EXPECT_EQ(OpenHelpViewer()->toPlainText(), QString());
+        const CHtmlDialog report(path(special));
+        EXPECT_EQ(report.View()->toPlainText(), QString());
+    }
+
+    ASSERT_TRUE(OpenHelpAt(QUrl::fromLocalFile(path("page.html")), neverOpened));
+    const CHtmlDialog report(path("page.html"));
+    for (QTextBrowser* view : {OpenHelpViewer(), report.View()}) {
+        EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("Guide")));
+        const std::pair<const char*, QByteArray> pictures[] = {
+            {"fifo.png", ""}, {"zero.png", ""}, {"picture.png", "picture bytes"}};
+        for (const auto& [picture, bytes] : pictures) {
+            SCOPED_TRACE(picture);
+            const QVariant loaded = view->document()->resource(QTextDocument::ImageResource, QUrl(picture));
+            EXPECT_EQ(loaded.toByteArray(), bytes);
+        }
+    }
+    OpenHelpViewer()->window()->close();
 }
 
 }  // namespace

@@ -102,6 +102,25 @@ TEST(SimCommandLine, ReplacesAStaleSymlinkButNoOtherFile) {
     EXPECT_EQ(text, "not a port");
 }
 
+TEST(SimCommandLine, SerialLinkOfARunningSimulatorIsLeftAlone) {
+    const TempFolder folder;
+    const std::string link = folder.path + "/tty";
+    SimProcess first({"--rtu", link});
+    const std::string device = std::filesystem::read_symlink(link);
+    for (const char* mode : {"--rtu ", "--ascii "}) {
+        SCOPED_TRACE(mode);
+        // A simulator that took the link over would run on: the time limit ends it.
+        const Outcome second = Shell("timeout 10 " + std::string(QAV510_SIM_PATH) + " " + mode + link);
+        EXPECT_EQ(second.status, 1);
+        EXPECT_EQ(second.output.find("ready"), std::string::npos) << second.output;
+        EXPECT_NE(second.output.find("in use"), std::string::npos) << second.output;
+        ASSERT_EQ(std::filesystem::read_symlink(link), device) << "the first simulator keeps its link";
+    }
+    auto ctx = test::RtuClient(link);
+    ASSERT_TRUE(ctx);
+    EXPECT_EQ(test::Read(ctx.get(), 0, 1).size(), 1u);
+}
+
 TEST(SimCommandLine, ControlSocketTakesCommandsToo) {
     const TempFolder folder;
     const std::string socketPath = folder.path + "/control";

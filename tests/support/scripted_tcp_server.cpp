@@ -198,10 +198,41 @@ void ScriptedTcpServer::Serve(int connection) {
                 return;
             }
         }
+        if (!answer.flood.empty()) {
+            while (SendWhole(connection, answer.flood)) {
+            }
+            return;
+        }
         if (answer.close) {
             return;
         }
     }
+}
+
+bool ScriptedTcpServer::SendWhole(int connection, const Bytes& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        pollfd fds[2] = {{connection, POLLOUT, 0}, {wake_[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (fds[1].revents != 0) {
+            return false;
+        }
+        const ssize_t n =
+            send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 bool ScriptedTcpServer::ReadExactly(int connection, uint8_t* out, std::size_t size) {

@@ -22,10 +22,12 @@ struct Piece {
 };
 
 // What the server does with one request: sends the pieces in order, then closes the connection if asked.
-// No pieces and no close is silence.
+// No pieces and no close is silence. A flood is sent over and over after the pieces, as fast as the client
+// takes it, until the connection fails or the server stops; no later request is read.
 struct Answer {
     std::vector<Piece> pieces;
     bool close = false;
+    Bytes flood{};
 };
 
 using Responder = std::function<Answer(const Bytes& request)>;
@@ -75,6 +77,8 @@ private:
     void Run();
     void Serve(int connection);
     bool ReadExactly(int connection, uint8_t* out, std::size_t size);
+    // Sends all of `bytes` once the connection takes them; false when it fails or the server stops.
+    bool SendWhole(int connection, const Bytes& bytes);
     // Waits for `delay` unless the server is stopping; false when it is.
     bool Pause(std::chrono::milliseconds delay);
 
