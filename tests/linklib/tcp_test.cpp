@@ -454,24 +454,30 @@ TEST_F(TcpLink, ExceptionOnEveryAttempt) {
     EXPECT_EQ(server.RequestCount(), 4u);
 }
 
+// Binds `fd` to a free loopback port; the address bound (port 0 when that failed).
+sockaddr_in BindLoopback(int fd) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        address.sin_port = 0;
+    }
+    return address;
+}
+
 // A loopback port where nothing listens: bound but not listening, so nobody else takes it meanwhile.
 class RefusingPort {
 public:
-    RefusingPort() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        bind(fd_, reinterpret_cast<sockaddr*>(&address), size);
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-    }
+    RefusingPort()
+        : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), port_(ntohs(BindLoopback(fd_).sin_port)) {}
     ~RefusingPort() { close(fd_); }
     int32_t Port() const { return port_; }
 
 private:
     int fd_;
-    int32_t port_ = 0;
+    int32_t port_;
 };
 
 TEST(TcpOpen, FailuresAndTheSocketLeftAllocated) {
@@ -512,15 +518,10 @@ TEST(TcpOpen, FailuresAndTheSocketLeftAllocated) {
 class FullListener {
 public:
     FullListener() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        bind(fd_, reinterpret_cast<sockaddr*>(&address), size);
+        const sockaddr_in address = BindLoopback(fd_);
         listen(fd_, 0);
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
         port_ = ntohs(address.sin_port);
-        connect(filler_, reinterpret_cast<const sockaddr*>(&address), size);
+        connect(filler_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     }
     ~FullListener() {
         close(filler_);

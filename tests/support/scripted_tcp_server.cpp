@@ -209,17 +209,22 @@ void ScriptedTcpServer::Serve(int connection) {
     }
 }
 
+bool ScriptedTcpServer::WaitFor(int connection, short events) {
+    for (;;) {
+        pollfd fds[2] = {{connection, events, 0}, {wake_[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) >= 0) {
+            return fds[1].revents == 0;
+        }
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+}
+
 bool ScriptedTcpServer::SendWhole(int connection, const Bytes& bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
-        pollfd fds[2] = {{connection, POLLOUT, 0}, {wake_[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (fds[1].revents != 0) {
+        if (!WaitFor(connection, POLLOUT)) {
             return false;
         }
         const ssize_t n =
@@ -238,14 +243,7 @@ bool ScriptedTcpServer::SendWhole(int connection, const Bytes& bytes) {
 bool ScriptedTcpServer::ReadExactly(int connection, uint8_t* out, std::size_t size) {
     std::size_t got = 0;
     while (got < size) {
-        pollfd fds[2] = {{connection, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (fds[1].revents != 0) {
+        if (!WaitFor(connection, POLLIN)) {
             return false;
         }
         const ssize_t n = recv(connection, out + got, size - got, 0);

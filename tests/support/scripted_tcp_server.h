@@ -76,6 +76,8 @@ public:
 private:
     void Run();
     void Serve(int connection);
+    // Waits until `connection` is ready for `events`; false when the server is stopping or poll fails.
+    bool WaitFor(int connection, short events);
     bool ReadExactly(int connection, uint8_t* out, std::size_t size);
     // Sends all of `bytes` once the connection takes them; false when it fails or the server stops.
     bool SendWhole(int connection, const Bytes& bytes);
