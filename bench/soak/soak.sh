@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Soak: the panel (offscreen) polls the relay simulator over Modbus TCP for MINUTES (default 30) while the
-# simulator cycles through faults: drops, exceptions, closed connections, silence, serial corruption (no
-# effect over TCP, kept so the cycle matches the serial soak) and being killed and restarted. Every minute
+# simulator cycles through faults: drops, exceptions, closed connections, silence, serial corruption (kept
+# in the cycle though it has no effect over TCP) and being killed and restarted. Every minute
 # it samples the panel's resident memory, open descriptors and threads, and counts the requests the
 # simulator served, so a panel that stopped polling shows too. Fails when the panel ends early or grows
 # after the warm-up. With --keep-connection the cycle leaves out the faults that end the connection (closes
