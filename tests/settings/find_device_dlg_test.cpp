@@ -24,6 +24,24 @@ QString Status(const CFindDeviceDlg& dialog) {
     return dialog.Status()->toPlainText();
 }
 
+// A search dialog whose question will be answered Yes, and whether its search has finished.
+struct Search {
+    explicit Search(const SearchOptions& options) : dialog(prompt, options, kColors) {
+        QObject::connect(&dialog, &CFindDeviceDlg::searchFinished, [this] { finished = true; });
+    }
+    void Start() {
+        prompt.Script({PromptAnswer::Yes});
+        dialog.StartButton()->click();
+    }
+    bool Finishes(int timeoutMs) {
+        return test::RunEventsUntil([this] { return finished; }, timeoutMs) >= 0;
+    }
+
+    test::ScriptedPrompt prompt;
+    CFindDeviceDlg dialog;
+    bool finished = false;
+};
+
 TEST(FindDeviceDlg, AnsweredNoStartsNothing) {
     test::ScriptedPrompt prompt;
     CFindDeviceDlg dialog(prompt, {}, kColors);
@@ -47,21 +65,17 @@ TEST(FindDeviceDlg, ListsTheFindsNewestFirstAndHandsBackTheChosenRow) {
     options.ports = {port};
     options.lastAddress = 4;
     options.retries = 1;  // a reply late on a loaded machine gets another chance
-    test::ScriptedPrompt prompt;
-    CFindDeviceDlg dialog(prompt, options, kColors);
-    bool finished = false;
-    QObject::connect(&dialog, &CFindDeviceDlg::searchFinished, [&] { finished = true; });
-    prompt.Script({PromptAnswer::Yes});
-    dialog.StartButton()->click();
-    EXPECT_EQ(dialog.StartButton()->text(), "Остановить\nпоиск");
-    EXPECT_FALSE(dialog.CancelButton()->isEnabled());
-    ASSERT_GE(test::RunEventsUntil([&] { return finished; }, 60000), 0);
+    Search search(options);
+    search.Start();
+    EXPECT_EQ(search.dialog.StartButton()->text(), "Остановить\nпоиск");
+    EXPECT_FALSE(search.dialog.CancelButton()->isEnabled());
+    ASSERT_TRUE(search.Finishes(60000));
 
-    EXPECT_EQ(Status(dialog), "Поиск завершен. Доступные устройства\nперечислены в списке ниже.");
-    EXPECT_EQ(dialog.StartButton()->text(), "Начать\nпоиск");
-    EXPECT_TRUE(dialog.CancelButton()->isEnabled());
-    EXPECT_FALSE(dialog.ConnectButton()->isEnabled());
-    controls::CXListCtrl* list = dialog.List();
+    EXPECT_EQ(Status(search.dialog), "Поиск завершен. Доступные устройства\nперечислены в списке ниже.");
+    EXPECT_EQ(search.dialog.StartButton()->text(), "Начать\nпоиск");
+    EXPECT_TRUE(search.dialog.CancelButton()->isEnabled());
+    EXPECT_FALSE(search.dialog.ConnectButton()->isEnabled());
+    controls::CXListCtrl* list = search.dialog.List();
     ASSERT_EQ(list->rowCount(), 2);
     const QStringList top = {port, "КАВ-510 вер.9", "4", "19200 8 Нет 2 150 RTU"};
     const QStringList below = {port, "КАВ-510 вер.9", "4", "9600 8 Нет 2 150 RTU"};
@@ -71,11 +85,11 @@ TEST(FindDeviceDlg, ListsTheFindsNewestFirstAndHandsBackTheChosenRow) {
     }
 
     list->selectRow(0);
-    EXPECT_TRUE(dialog.ConnectButton()->isEnabled());
-    EXPECT_EQ(dialog.Result(), (SearchResult{port, "19200", "8", "Нет", "2", "RTU", 150, 4}));
+    EXPECT_TRUE(search.dialog.ConnectButton()->isEnabled());
+    EXPECT_EQ(search.dialog.Result(), (SearchResult{port, "19200", "8", "Нет", "2", "RTU", 150, 4}));
     list->clearSelection();
-    EXPECT_FALSE(dialog.ConnectButton()->isEnabled());
-    EXPECT_EQ(dialog.Result(), NoRowResult());
+    EXPECT_FALSE(search.dialog.ConnectButton()->isEnabled());
+    EXPECT_EQ(search.dialog.Result(), NoRowResult());
 }
 
 TEST(FindDeviceDlg, StopEndsTheSearchWithTheFinalStatus) {
@@ -83,21 +97,17 @@ TEST(FindDeviceDlg, StopEndsTheSearchWithTheFinalStatus) {
     SearchOptions options;
     options.ports = {QString::fromStdString(silent.SlavePath())};
     options.retries = 0;
-    test::ScriptedPrompt prompt;
-    CFindDeviceDlg dialog(prompt, options, kColors);
-    bool finished = false;
-    QObject::connect(&dialog, &CFindDeviceDlg::searchFinished, [&] { finished = true; });
-    prompt.Script({PromptAnswer::Yes});
-    dialog.StartButton()->click();
-    ASSERT_GE(test::RunEventsUntil([&] { return Status(dialog).contains(" id:2"); }, 20000), 0);
-    EXPECT_TRUE(Status(dialog).startsWith(
-        QStringLiteral("Открываем %1... OK\nНастраиваем... OK\nПоиск КАВ-510... id:")
-            .arg(QString::fromStdString(silent.SlavePath()))));
-    dialog.StartButton()->click();
-    ASSERT_GE(test::RunEventsUntil([&] { return finished; }, 20000), 0);
-    EXPECT_EQ(Status(dialog), "Поиск завершен. Доступные устройства\nперечислены в списке ниже.");
-    EXPECT_FALSE(dialog.Searching());
-    EXPECT_EQ(dialog.List()->rowCount(), 0);
+    Search search(options);
+    search.Start();
+    ASSERT_GE(test::RunEventsUntil([&] { return Status(search.dialog).contains(" id:2"); }, 20000), 0);
+    EXPECT_TRUE(Status(search.dialog)
+                    .startsWith(QStringLiteral("Открываем %1... OK\nНастраиваем... OK\nПоиск КАВ-510... id:")
+                                    .arg(QString::fromStdString(silent.SlavePath()))));
+    search.dialog.StartButton()->click();
+    ASSERT_TRUE(search.Finishes(20000));
+    EXPECT_EQ(Status(search.dialog), "Поиск завершен. Доступные устройства\nперечислены в списке ниже.");
+    EXPECT_FALSE(search.dialog.Searching());
+    EXPECT_EQ(search.dialog.List()->rowCount(), 0);
 }
 
 TEST(FindDeviceDlg, APortPassedOverIsStillNamedWhenTheSearchEnds) {
@@ -106,14 +116,10 @@ TEST(FindDeviceDlg, APortPassedOverIsStillNamedWhenTheSearchEnds) {
     SearchOptions options;
     options.ports = {port, QStringLiteral("/nonexistent/tty")};
     options.busyPort = port;
-    test::ScriptedPrompt prompt;
-    CFindDeviceDlg dialog(prompt, options, kColors);
-    bool finished = false;
-    QObject::connect(&dialog, &CFindDeviceDlg::searchFinished, [&] { finished = true; });
-    prompt.Script({PromptAnswer::Yes});
-    dialog.StartButton()->click();
-    ASSERT_GE(test::RunEventsUntil([&] { return finished; }, 20000), 0);
-    EXPECT_EQ(Status(dialog),
+    Search search(options);
+    search.Start();
+    ASSERT_TRUE(search.Finishes(20000));
+    EXPECT_EQ(Status(search.dialog),
               QStringLiteral("Поиск завершен. Доступные устройства\nперечислены в списке ниже.\n"
                              "%1: порт занят подключением панели, пропущен.")
                   .arg(port));
