@@ -29,6 +29,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kRequestSize = kMbapHeaderSize + kPduSize;
+// An attempt looks for its reply this long before it sleeps: a peer on an idle machine answers within it,
+// and the wake-up from the sleep would cost more than the look. Where the look found nothing (a loaded
+// machine, whose peer needs the processor the look holds, or a slow gateway), the next attempts sleep at
+// once.
+constexpr auto kLook = std::chrono::microseconds(50);
+constexpr int kAttemptsWithoutLook = 64;
 // An unreachable gateway fails within this.
 constexpr auto kConnectTimeout = std::chrono::seconds(1);
 
@@ -42,7 +48,8 @@ struct TcpLink {
     std::atomic<int> closesWaiting{0};
     // Touched only by the attempt holding the bus.
     uint8_t rx[kBufferSize] = {};
-    uint16_t transactionId = 0;  // never reset: the first request of the process carries 1
+    uint16_t transactionId = 0;   // never reset: the first request of the process carries 1
+    int attemptsWithoutLook = 0;  // before the next attempt that looks for its reply before sleeping
 };
 
 TcpLink& L() {
@@ -169,10 +176,15 @@ int32_t Exchange(const Request& request, Destination destination, std::size_t& r
     // Before the reply's time-out starts, so that the callback's time is never counted against the device.
     trace::Sent(state.tx, kRequestSize);
 
-    // No spinning before the wait: on a busy machine a thread that gives way while it looks can lose the
-    // processor for a whole time slice, and one that does not takes it from the peer; the wait in poll is
-    // woken by the reply itself, one wake-up and no hand-over.
+    // The look never gives way: on a busy machine a thread that yields can lose the processor for a whole
+    // time slice. The wait in poll is woken by the reply itself, one wake-up and no hand-over.
     const auto deadline = Clock::now() + std::chrono::milliseconds(state.timeoutMs.load());
+    auto lookUntil = Clock::time_point::min();
+    if (link.attemptsWithoutLook > 0) {
+        --link.attemptsWithoutLook;
+    } else {
+        lookUntil = std::min(Clock::now() + kLook, deadline);
+    }
     std::size_t offset = 0;
     for (;;) {
         const Receipt receipt = ReceiveSome(fd, received, offset);
@@ -196,6 +208,13 @@ int32_t Exchange(const Request& request, Destination destination, std::size_t& r
         }
         if (receipt == Receipt::kMore) {
             continue;
+        }
+        if (Clock::now() < lookUntil && !LinkCancelled()) {
+            continue;
+        }
+        if (lookUntil != Clock::time_point::min()) {
+            lookUntil = Clock::time_point::min();
+            link.attemptsWithoutLook = kAttemptsWithoutLook;
         }
         WaitForSocket(fd, POLLIN, deadline);
         if (LinkCancelled()) {
