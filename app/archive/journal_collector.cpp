@@ -81,6 +81,7 @@ bool JournalCollector::ReadSpan(const RegisterRead& read, int from, int count,
 
 std::vector<EventRecord> JournalCollector::Collect(const RegisterRead& read) {
     std::vector<EventRecord> events;
+    failed_ = true;
     std::optional<int> newest = ReadPointer(read);
     if (!newest) {
         return events;
@@ -95,7 +96,7 @@ std::vector<EventRecord> JournalCollector::Collect(const RegisterRead& read) {
         if (IsAnchor(standing)) {
             wholeRing = false;
             const int count = (*newest - *anchor_->position + kJournalEntries) % kJournalEntries;
-            ReadSpan(read, *anchor_->position, count, events);
+            failed_ = !ReadSpan(read, *anchor_->position, count, events);
         } else {
             // Overwritten by a later entry: the ring turned past the anchor. An empty place instead means a
             // cleared journal (or another relay at this address), where nothing was lost.
@@ -106,6 +107,7 @@ std::vector<EventRecord> JournalCollector::Collect(const RegisterRead& read) {
         for (int attempt = 0; attempt < kWholeRingTries; ++attempt) {
             events.clear();
             const bool complete = ReadSpan(read, *newest, kJournalEntries, events);
+            failed_ = !complete;
             const std::optional<int> after = complete ? ReadPointer(read) : std::nullopt;
             // Entries written during the walk may have replaced the oldest before they were read.
             if (!complete || after == newest || !after) {

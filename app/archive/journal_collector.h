@@ -42,6 +42,8 @@ public:
     // new entries oldest first. A relay never read gives every entry of its ring and no gap. A failed read
     // ends the walk: what was read before it is given and the anchor moves past it only.
     std::vector<EventRecord> Collect(const RegisterRead& read);
+    // The last Collect stopped at a read that failed.
+    bool ReadFailed() const { return failed_; }
 
 private:
     struct Entry {
@@ -57,6 +59,7 @@ private:
 
     RelayTag relay_;
     std::optional<EventRecord> anchor_;
+    bool failed_ = false;
 };
 
 }  // namespace qav::archive

@@ -1,15 +1,21 @@
 // clock sync and restart: the editor's two relay commands.
 #include "cli_errors.h"
 #include "command_table.h"
+#include "program_archive.h"
 #include "relay_clock.h"
 #include "relay_session.h"
+#include "tool_archive.h"
 
 namespace qav::cli {
 
 int RunClockSync(CommandContext& context) {
     context.args.Finish();
     const RelaySession relay(context.connection);
+    const archive::RegisterRead read = archive::LinkRegisterRead(relay.Address(), relay.Retries());
+    const QString before = archive::ReadRelayClock(read);
     const params::ClockFailure failure = params::SyncRelayClock({relay.Address(), relay.Retries()});
+    RecordEvents({archive::ClockSyncEvent(RelayTagOf(relay), before, archive::ReadRelayClock(read),
+                                          failure == params::ClockFailure::None)});
     if (failure != params::ClockFailure::None) {
         throw Failure{params::ClockFailureText(failure)};
     }
@@ -25,6 +31,7 @@ int RunRestart(CommandContext& context) {
     context.args.Finish();
     const RelaySession relay(context.connection);
     params::RestartRelay({relay.Address(), relay.Retries()});
+    RecordEvents({archive::CommandEvent(RelayTagOf(relay), QStringLiteral("restart"))});
     return kExitSuccess;
 }
 

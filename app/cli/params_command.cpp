@@ -7,11 +7,13 @@
 #include "cli_errors.h"
 #include "cli_output.h"
 #include "command_table.h"
+#include "param_audit.h"
 #include "private_profile.h"
 #include "relay_parameters.h"
 #include "relay_session.h"
 #include "reporting_prompt.h"
 #include "settings_file.h"
+#include "tool_archive.h"
 
 namespace qav::cli {
 
@@ -86,10 +88,14 @@ int RunParamsWrite(CommandContext& context) {
     ParameterSet set(static_cast<int32_t>(relay.Identity().firmware));
     RequireSettingsFile(set, file);
     ReadRelay(set, relay);
+    archive::ParamWriteAudit audit;
+    audit.Remember(set);
     params::LoadSettingsFile(set, file);
     ReportingPrompt prompt;
+    audit.BeginWrite(set, !all);
     params::WriteAllParameters(set, {relay.Address(), relay.Retries()}, !all, prompt, ShowProgress);
     EndProgress();
+    RecordEvents(audit.Written(set, RelayTagOf(relay), QStringLiteral("qav510")));
     return prompt.Reports() == 0 ? kExitSuccess : kExitFailure;
 }
 
