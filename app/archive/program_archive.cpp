@@ -65,6 +65,16 @@ QString ReadRelayClock(const RegisterRead& read) {
         .arg(field(0), 2, 10, QLatin1Char('0'));
 }
 
+AuditedClockSync SyncRelayClockAudited(const params::RelayTarget& target, const RelayTag& relay) {
+    const RegisterRead read = LinkRegisterRead(target.address, target.retries);
+    const QString before = ReadRelayClock(read);
+    AuditedClockSync sync;
+    sync.failure = params::SyncRelayClock(target);
+    sync.event =
+        ClockSyncEvent(relay, before, ReadRelayClock(read), sync.failure == params::ClockFailure::None);
+    return sync;
+}
+
 JournalCollector CollectorFor(const RelayTag& relay, const std::filesystem::path& archiveFile) {
     JournalCollector collector(relay);
     EventStore store;

@@ -7,6 +7,7 @@
 
 #include "event_archive.h"
 #include "journal_collector.h"
+#include "relay_clock.h"
 #include "relay_link.h"
 
 namespace qav::archive {
@@ -25,6 +26,14 @@ RegisterRead LinkRegisterRead(int32_t address, int32_t retries);
 // The relay's clock (six BCD registers from 80: second, minute, hour, day, month, year − 2000) as
 // "2026-12-13T15:04:05"; empty when it cannot be read.
 QString ReadRelayClock(const RegisterRead& read);
+
+// The clock set as the editor sets it (SyncRelayClock), with the relay's clock read before and after for the
+// archive's clock_sync event.
+struct AuditedClockSync {
+    params::ClockFailure failure = params::ClockFailure::None;
+    EventRecord event;
+};
+AuditedClockSync SyncRelayClockAudited(const params::RelayTarget& target, const RelayTag& relay);
 
 // A collector for the relay, anchored at the archive's newest entry of it; nothing when the archive cannot
 // be read (the file is damaged or not there yet: then the first read archives the whole ring).

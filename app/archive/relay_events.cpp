@@ -32,8 +32,8 @@ QString AlarmValueText(int alarm, std::optional<double> value) {
         return QStringLiteral("—");
     }
     const QString unit = QString::fromUtf16(row->szUnit);
-    return row->nDivisor > 1 ? QStringLiteral("%1 %2").arg(*value, 0, 'f', 1).arg(unit)
-                             : QStringLiteral("%1 %2").arg(NumberText(*value), unit);
+    const QString number = row->nDivisor > 1 ? QString::number(*value, 'f', 1) : NumberText(*value);
+    return unit.isEmpty() ? number : number + QLatin1Char(' ') + unit;
 }
 
 EventRecord JournalEvent(const RelayTag& relay, int alarm, uint16_t rawValue, const QString& relayTime,

@@ -14,7 +14,7 @@ inline constexpr int kAlarmRows = 40;
 double AlarmValue(int alarm, uint16_t raw);
 // "Замыкание на землю"; empty for a row outside the table.
 QString AlarmDescription(int alarm);
-// "5.7 А", "7 ", "—" when not known.
+// "5.7 А", "7" (a row without a unit), "—" when not known.
 QString AlarmValueText(int alarm, std::optional<double> value);
 
 // An entry of the relay's journal: its row, raw value, the relay's stamp ("2026-12-13T15:04:05") and its

@@ -11,11 +11,10 @@ namespace qav::cli {
 int RunClockSync(CommandContext& context) {
     context.args.Finish();
     const RelaySession relay(context.connection);
-    const archive::RegisterRead read = archive::LinkRegisterRead(relay.Address(), relay.Retries());
-    const QString before = archive::ReadRelayClock(read);
-    const params::ClockFailure failure = params::SyncRelayClock({relay.Address(), relay.Retries()});
-    RecordEvents({archive::ClockSyncEvent(RelayTagOf(relay), before, archive::ReadRelayClock(read),
-                                          failure == params::ClockFailure::None)});
+    const archive::AuditedClockSync sync =
+        archive::SyncRelayClockAudited({relay.Address(), relay.Retries()}, RelayTagOf(relay));
+    const params::ClockFailure failure = sync.failure;
+    RecordEvents({sync.event});
     if (failure != params::ClockFailure::None) {
         throw Failure{params::ClockFailureText(failure)};
     }

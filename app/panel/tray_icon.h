@@ -48,6 +48,7 @@ signals:
     void databaseRequested();
     void parametersRequested();
     void settingsRequested();
+    void eventsRequested();
     void aboutRequested();
 
 private:

@@ -11,8 +11,12 @@
 #include <chrono>
 #include <thread>
 
+#include <QFileInfo>
+
 #include "c_wait_box.h"
+#include "event_hook.h"
 #include "live_wait.h"
+#include "program_archive.h"
 #include "relay_clock.h"
 #include "settings_file.h"
 #include "ui_thread.h"
@@ -157,13 +161,16 @@ void CSettDevDlg::Done(const QString& text) {
 void CSettDevDlg::ReadAll() {
     const RelayTarget target = target_();
     RunLong([&] { ReadAllParameters(*set_, target, prompt_, ProgressSetter()); });
+    audit_.Remember(*set_);
     Done(QStringLiteral("Процесс чтения параметров из устройства завершен."));
 }
 
 void CSettDevDlg::WriteAll() {
     const RelayTarget target = target_();
     const bool onlyChanged = onlyChanged_->isChecked();
+    audit_.BeginWrite(*set_, onlyChanged);
     RunLong([&] { WriteAllParameters(*set_, target, onlyChanged, prompt_, ProgressSetter()); });
+    archive::RecordEvents(audit_.Written(*set_, {}, QStringLiteral("editor")));
     Done(QStringLiteral("Процесс записи параметров в устройство завершен."));
 }
 
@@ -197,6 +204,7 @@ void CSettDevDlg::LoadFile() {
         return;
     }
     RunLong([&] { LoadSettingsFile(*set_, file->toStdString()); });
+    audit_.NoteFile(*set_, QFileInfo(*file).fileName());
     Done(QStringLiteral("Файл настроек успешно загружен."));
 }
 
@@ -206,8 +214,10 @@ void CSettDevDlg::SyncClock() {
                   this);
     wait.ShowNow();
     Pause(std::chrono::milliseconds(500));
-    ClockFailure failure = ClockFailure::None;
-    RunLong([&] { failure = SyncRelayClock(target); });
+    archive::AuditedClockSync sync;
+    RunLong([&] { sync = archive::SyncRelayClockAudited(target, {}); });
+    archive::RecordEvent(sync.event);
+    const ClockFailure failure = sync.failure;
     wait.close();
     if (failure != ClockFailure::None) {
         prompt_.Ask({ClockFailureText(failure), QStringLiteral("Ошибка"), PromptIcon::Warning,
@@ -229,6 +239,7 @@ void CSettDevDlg::Restart() {
     Pause(std::chrono::milliseconds(500));
     RunLong([&] {
         RestartRelay(target);
+        archive::RecordEvent(archive::CommandEvent({}, QStringLiteral("restart")));
         std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     });
     wait.close();

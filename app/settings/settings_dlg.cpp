@@ -1,5 +1,7 @@
 #include "settings_dlg.h"
 
+#include "event_hook.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -378,6 +380,7 @@ void CSettingsDlg::Save() {
                      QStringLiteral("Ошибка"), PromptIcon::Error});
         return;
     }
+    archive::RecordEvent(archive::SettingsEvent(QStringLiteral("Настройки программы сохранены")));
     services_.applyAutostart(form.autoStart);
 }
 
