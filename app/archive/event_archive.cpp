@@ -14,6 +14,11 @@ namespace {
 
 // Events of one transaction at most: a long backlog is written in steps that keep each commit short.
 constexpr std::size_t kMaxBatch = 2000;
+using Clock = std::chrono::steady_clock;
+// The shortest time between two commits. A commit syncs the disk; one for every event of a burst of 1,000 a
+// second would keep a fifth of a core busy in the kernel. A power cut during a burst thus loses at most the
+// events of the last window; an event that comes alone is committed at once.
+constexpr std::chrono::milliseconds kGroupWindow{25};
 
 std::string Stamp() {
     const std::time_t now = std::time(nullptr);
@@ -105,6 +110,7 @@ void EventArchive::Append(std::vector<EventRecord> group) {
     for (EventRecord& event : group) {
         Stamp(event);
     }
+    bool wake = false;
     {
         const std::lock_guard lock(mutex_);
         if (waiting_ + group.size() > options_.memoryLimit) {
@@ -114,8 +120,13 @@ void EventArchive::Append(std::vector<EventRecord> group) {
             ++queuedGroups_;
             queue_.push_back(std::move(group));
         }
+        wake = idle_;
     }
-    wake_.notify_one();
+    // A writer that is busy or gathering a burst takes the event on its own: waking it would cost the
+    // caller a system call for nothing.
+    if (wake) {
+        wake_.notify_one();
+    }
 }
 
 bool EventArchive::Flush(std::chrono::milliseconds within) {
@@ -184,11 +195,14 @@ StoreStatus EventArchive::WriteFront(const std::vector<EventRecord>& batch) {
 void EventArchive::Run() {
     std::unique_lock lock(mutex_);
     bool retryLater = false;
+    Clock::time_point lastCommit;
     for (;;) {
         if (retryLater) {
             wake_.wait_for(lock, options_.retryInterval, [&] { return stop_; });
         } else {
+            idle_ = true;
             wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            idle_ = false;
         }
         if (queue_.empty()) {
             if (stop_) {
@@ -196,6 +210,12 @@ void EventArchive::Run() {
             }
             retryLater = false;
             continue;
+        }
+        // An event after a quiet spell is committed at once; during a burst the commits (each a sync of the
+        // disk) come at most once a group window, with everything that arrived meanwhile.
+        const auto groupDue = lastCommit + kGroupWindow;
+        if (!retryLater && Clock::now() < groupDue) {
+            wake_.wait_until(lock, groupDue, [&] { return stop_; });
         }
         std::vector<EventRecord> batch;
         std::size_t groups = 0;
@@ -228,6 +248,7 @@ void EventArchive::Run() {
         }
 
         lock.lock();
+        lastCommit = Clock::now();
         retryLater = status != StoreStatus::Ok;
         if (!retryLater) {
             queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(groups));

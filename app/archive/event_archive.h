@@ -1,7 +1,8 @@
 // The appender: events are queued by any thread without waiting and written by a thread of the archive's own,
-// in batched transactions. A damaged file is set aside and a new one started; while the disk is full (or the
-// file cannot be written) events wait in memory, up to a limit, and are written when writing works again.
-// The operator is told of each trouble once through the notice sink.
+// in batched transactions (an event after a quiet spell at once, a burst at most every 25 ms). A damaged file
+// is set aside and a new one started; while the disk is full (or the file cannot be written) events wait in
+// memory, up to a limit, and are written when writing works again. The operator is told of each trouble once
+// through the notice sink.
 #pragma once
 
 #include <chrono>
@@ -95,6 +96,7 @@ private:
     uint64_t queuedGroups_ = 0;
     uint64_t writtenGroups_ = 0;
     bool stop_ = false;
+    bool idle_ = false;  // the writer waits for events
     bool told_[4] = {};
     std::thread writer_;
 };

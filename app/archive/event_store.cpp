@@ -37,7 +37,16 @@ public:
         const QByteArray utf8 = sql.toUtf8();
         code_ = sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &stmt_, nullptr);
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    // A statement kept prepared by its owner: reset for its next use at the end of the scope.
+    explicit Statement(sqlite3_stmt* kept) : stmt_(kept), owned_(false) {}
+    ~Statement() {
+        if (owned_) {
+            sqlite3_finalize(stmt_);
+        } else {
+            sqlite3_reset(stmt_);
+            sqlite3_clear_bindings(stmt_);
+        }
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -80,6 +89,7 @@ public:
 private:
     sqlite3_stmt* stmt_ = nullptr;
     int code_ = SQLITE_OK;
+    bool owned_ = true;
 };
 
 void BindEvent(Statement& s, const EventRecord& e) {
@@ -155,6 +165,8 @@ EventStore::~EventStore() {
 }
 
 void EventStore::Close() {
+    sqlite3_finalize(insert_);
+    insert_ = nullptr;
     sqlite3_close_v2(db_);
     db_ = nullptr;
 }
@@ -286,14 +298,22 @@ std::vector<bool> EventStore::AlreadyArchived(std::span<const EventRecord> event
 }
 
 StoreStatus EventStore::InsertOne(const EventRecord& event) {
-    Statement s(db_,
-                QStringLiteral("INSERT INTO events(%1) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
-                               "?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23)")
-                    .arg(QLatin1String(kColumns)));
-    if (s.Prepared() != SQLITE_OK) {
-        lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
-        return Status(s.Prepared());
+    if (!insert_) {
+        // Prepared once for the file's life: the writer inserts every event through it.
+        const QByteArray sql =
+            QStringLiteral(
+                "INSERT INTO events(%1) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
+                "?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23)")
+                .arg(QLatin1String(kColumns))
+                .toUtf8();
+        const int code = sqlite3_prepare_v3(db_, sql.constData(), static_cast<int>(sql.size()),
+                                            SQLITE_PREPARE_PERSISTENT, &insert_, nullptr);
+        if (code != SQLITE_OK) {
+            lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
+            return Status(code);
+        }
     }
+    Statement s(insert_);
     BindEvent(s, event);
     const int code = sqlite3_step(s.get());
     if (code != SQLITE_DONE) {

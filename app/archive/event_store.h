@@ -11,6 +11,7 @@
 #include "event_record.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace qav::archive {
 
@@ -67,6 +68,7 @@ private:
     std::vector<bool> AlreadyArchived(std::span<const EventRecord> events);
 
     sqlite3* db_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
     QString lastError_;
 };
 
