@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "grid_colours.h"
+#include "special_rows.h"
 #include "ui_thread.h"
 
 namespace qav::params {
@@ -176,7 +177,17 @@ private:
     // The range check; false keeps the editor open.
     bool Accept(QLineEdit* editor) {
         const int32_t reg = editor->property("reg").toInt();
-        if (set_.Edit(reg, editor->text()) != EditResult::OutOfRange) {
+        const EditResult result = set_.Edit(reg, editor->text());
+        if (result == EditResult::NeedsConsent) {
+            messageShown_ = true;
+            const bool agreed = prompt_.Ask(ActionQuestion(reg)) == platform::PromptAnswer::Yes;
+            messageShown_ = false;
+            if (agreed) {
+                set_.Edit(reg, editor->text(), true);
+            }
+            return true;
+        }
+        if (result != EditResult::OutOfRange) {
             return true;
         }
         messageShown_ = true;

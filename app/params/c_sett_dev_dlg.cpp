@@ -15,6 +15,7 @@
 #include "live_wait.h"
 #include "relay_clock.h"
 #include "settings_file.h"
+#include "special_rows.h"
 #include "ui_thread.h"
 
 namespace qav::params {
@@ -163,8 +164,13 @@ void CSettDevDlg::ReadAll() {
 void CSettDevDlg::WriteAll() {
     const RelayTarget target = target_();
     const bool onlyChanged = onlyChanged_->isChecked();
-    RunLong([&] { WriteAllParameters(*set_, target, onlyChanged, prompt_, ProgressSetter()); });
-    Done(QStringLiteral("Процесс записи параметров в устройство завершен."));
+    WriteReport report;
+    RunLong([&] { WriteAllParameters(*set_, target, onlyChanged, prompt_, ProgressSetter(), &report); });
+    QString text = QStringLiteral("Процесс записи параметров в устройство завершен.");
+    if (!report.linkChanged.empty()) {
+        text += QStringLiteral("\r\n") + LinkChangedText(report.linkChanged);
+    }
+    Done(text);
 }
 
 void CSettDevDlg::FactoryReset() {
@@ -196,8 +202,11 @@ void CSettDevDlg::LoadFile() {
     if (!file) {
         return;
     }
-    RunLong([&] { LoadSettingsFile(*set_, file->toStdString()); });
-    Done(QStringLiteral("Файл настроек успешно загружен."));
+    LoadOutcome outcome;
+    RunLong([&] { outcome = LoadSettingsFile(*set_, file->toStdString()); });
+    const bool whole = outcome.status == LoadStatus::Loaded && outcome.bad.empty() && outcome.actions.empty();
+    prompt_.Ask({LoadResultText(*set_, outcome, *file), kCaption,
+                 whole && !outcome.fileFirmware ? PromptIcon::Information : PromptIcon::Warning});
 }
 
 void CSettDevDlg::SyncClock() {
@@ -235,9 +244,9 @@ void CSettDevDlg::Restart() {
 }
 
 void CSettDevDlg::closeEvent(QCloseEvent* event) {
-    if (set_->AnyChanged() && prompt_.Ask({QStringLiteral("Не все изменения сохранены. Действительно выйти?"),
-                                           QStringLiteral("Внимание"), PromptIcon::Warning,
-                                           PromptButtons::YesNo, 1}) != PromptAnswer::Yes) {
+    const QString question = CloseQuestion(*set_);
+    if (!question.isEmpty() && prompt_.Ask({question, QStringLiteral("Внимание"), PromptIcon::Warning,
+                                            PromptButtons::YesNo, 1}) != PromptAnswer::Yes) {
         event->ignore();
         return;
     }

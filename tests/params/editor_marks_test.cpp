@@ -1,0 +1,145 @@
+// What the editor's engineer writes is what the relay gets: a saved change is still written, a file's bad
+// rows are named and left alone, the comma is a decimal sign, an action is set only after a question.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include "editor_fixture.h"
+#include "register_text.h"
+#include "sim_link.h"
+#include "special_rows.h"
+#include "temp_dir.h"
+
+namespace qav::params {
+namespace {
+
+using platform::PromptAnswer;
+using platform::PromptIcon;
+using test::Editor;
+using test::Info;
+
+// Types `text` into a row's in-place editor and presses Enter.
+void Type(Editor& editor, int32_t reg, const QString& text) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // an editor closed before goes
+    editor.dialog.Grid()->EditValue(reg);
+    auto* line = editor.dialog.Grid()->Tree()->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    line->setText(text);
+    QTest::keyClick(line, Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+TEST(EditorMarksTest, AChangeSavedToAFileIsStillWrittenToTheRelay) {
+    SimLink link;
+    test::TempDir dir;
+    Editor editor(false, link.Target());  // offline, so that nothing is read at showing
+    editor.dialog.show();
+    Type(editor, 157, QStringLiteral("1"));
+    editor.files.names = {QString::fromStdString((dir / "s.qav510").string())};
+    editor.Button("save")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(editor.dialog.Grid()->Item(157)->foreground(0).color(), QColor(255, 0, 0));
+
+    editor.prompt.Script({PromptAnswer::No});
+    editor.Button("close")->click();
+    EXPECT_TRUE(editor.dialog.isVisible());
+    EXPECT_EQ(
+        editor.prompt.Calls().back().text,
+        QStringLiteral("Не все изменения записаны в устройство (выделены красным). Действительно выйти?"));
+
+    ASSERT_TRUE(editor.dialog.findChild<QCheckBox*>(QStringLiteral("onlyChanged"))->isChecked());
+    editor.dialog.WriteAll();
+    EXPECT_EQ(link.Get(157), "ok 1");
+    EXPECT_FALSE(editor.dialog.Parameters().AnyChanged());
+    editor.Button("close")->click();
+    EXPECT_FALSE(editor.dialog.isVisible());
+}
+
+TEST(EditorMarksTest, TheCommaIsADecimalSignAndOtherTextGetsTheRangeMessage) {
+    const struct {
+        int32_t reg;
+        const char* typed;
+        const char* shown;  // empty: refused with the range message
+    } cases[] = {
+        {189, "49,5", "49.5"}, {216, "0,5", "0.5"},  {155, "4.06", "4.1"}, {189, "49.75", "49.8"},
+        {151, "abc", ""},      {189, "49,5 Гц", ""}, {151, "1e2", ""},
+    };
+    for (const auto& c : cases) {
+        Editor editor(false);
+        editor.dialog.show();
+        const QString before = editor.dialog.Parameters().ValueText(c.reg);
+        Type(editor, c.reg, QString::fromUtf8(c.typed));
+        const bool refused = *c.shown == '\0';
+        EXPECT_EQ(editor.prompt.Calls().size(), refused ? 1u : 0u) << c.typed;
+        if (refused) {
+            EXPECT_EQ(editor.prompt.Calls()[0].text, editor.dialog.Parameters().RangeMessage(c.reg));
+            EXPECT_EQ(editor.dialog.Parameters().ValueText(c.reg), before);
+            continue;
+        }
+        EXPECT_EQ(editor.dialog.Grid()->Item(c.reg)->text(1), QString::fromUtf8(c.shown)) << c.typed;
+        EXPECT_EQ(RegisterValueText(*editor.dialog.Parameters().Catalogue().Find(c.reg),
+                                    editor.dialog.Parameters().RegisterValue(c.reg)),
+                  QString::fromUtf8(c.shown));
+    }
+}
+
+TEST(EditorMarksTest, AnActionIsSetOnlyAfterTheQuestionThatNamesIt) {
+    Editor editor(false);
+    editor.dialog.show();
+    editor.prompt.Script({PromptAnswer::No, PromptAnswer::Yes});
+    Type(editor, 221, QStringLiteral("1"));
+    ASSERT_EQ(editor.prompt.Calls().size(), 1u);
+    EXPECT_EQ(editor.prompt.Calls()[0], ActionQuestion(221));
+    EXPECT_TRUE(
+        editor.prompt.Calls()[0].text.contains(QStringLiteral("восстановление заводских параметров")));
+    EXPECT_EQ(editor.dialog.Parameters().RegisterValue(221), 0);
+    Type(editor, 242, QStringLiteral("1"));
+    EXPECT_EQ(editor.prompt.Calls()[1], ActionQuestion(242));
+    EXPECT_EQ(editor.dialog.Parameters().RegisterValue(242), 1);
+    EXPECT_TRUE(editor.dialog.Parameters().Armed(242));
+}
+
+TEST(EditorMarksTest, LoadingAFileNamesTheRowsItDidNotLoad) {
+    test::TempDir dir;
+    const struct {
+        const char* content;
+        const char* message;  // the start of the one message
+        PromptIcon icon;
+    } cases[] = {
+        {"[QAV510config]\n153=100\n157=two\n",
+         "Файл настроек загружен не полностью.\r\nНе загружены параметры", PromptIcon::Warning},
+        {"[QAV510config]\n153=100\n217=900\n230=9\n",
+         "Файл настроек успешно загружен.\r\nВерсия микропрограммы в файле настроек (9) отличается",
+         PromptIcon::Warning},
+        {"[QAV510config]\n153=100\n221=1\n", "Файл настроек загружен не полностью.\r\nНе загружены действия",
+         PromptIcon::Warning},
+        {"[QAV510config]\n153=100\n", "Файл настроек успешно загружен.", PromptIcon::Information},
+        {"\xFF\xFE[\0Q\0]\0", "Файл ", PromptIcon::Warning},  // the start of a UTF-16 file
+    };
+    const QString file = QString::fromStdString((dir / "f.qav510").string());
+    for (const auto& c : cases) {
+        test::WriteBytes(dir / "f.qav510", c.content);
+        Editor editor(false);
+        editor.dialog.show();
+        editor.dialog.Parameters().SetFromRelay(157, 2);
+        editor.files.names = {file};
+        editor.Button("load")->click();
+        ASSERT_EQ(editor.prompt.Calls().size(), 1u);
+        const platform::PromptRequest box = editor.prompt.Calls()[0];
+        EXPECT_TRUE(box.text.startsWith(QString::fromUtf8(c.message))) << box.text.toStdString();
+        EXPECT_EQ(box.icon, c.icon) << c.content;
+        EXPECT_EQ(box.caption, QStringLiteral("Параметры КАВ-510"));
+        const ParameterSet& set = editor.dialog.Parameters();
+        EXPECT_EQ(set.RegisterValue(157), 2);
+        EXPECT_EQ(set.RegisterValue(221), 0);
+        EXPECT_FALSE(set.Changed(217));
+        EXPECT_FALSE(set.Changed(230));
+        EXPECT_EQ(set.RegisterValue(153), box.text.startsWith(QStringLiteral("Файл настроек")) ? 100 : 60);
+    }
+}
+
+}  // namespace
+}  // namespace qav::params
