@@ -12,11 +12,11 @@
 #include <thread>
 
 #include "c_wait_box.h"
-#include "live_wait.h"
 #include "relay_clock.h"
 #include "settings_file.h"
 #include "special_rows.h"
 #include "ui_thread.h"
+#include "window_work.h"
 
 namespace qav::params {
 
@@ -32,19 +32,15 @@ platform::FileRequest SettingsFileRequest(const QString& proposed) {
     return {QStringLiteral("Файл настроек КАВ-510 (*.qav510)"), QStringLiteral("qav510"), proposed};
 }
 
-// Runs the work off this thread while every window keeps painting.
-void RunLong(const std::function<void()>& work) {
-    panel::RunKeepingWindowAlive([&] {
-        work();
-        return 0;
-    });
+}  // namespace
+
+void CSettDevDlg::RunLong(const std::function<void()>& work) {
+    RunBlockingOnlyWindow(this, work);
 }
 
-void Pause(std::chrono::milliseconds length) {
+void CSettDevDlg::Pause(std::chrono::milliseconds length) {
     RunLong([length] { std::this_thread::sleep_for(length); });
 }
-
-}  // namespace
 
 CSettDevDlg::CSettDevDlg(int32_t firmware, bool online, TargetSource target, platform::Prompt& prompt,
                          platform::FileChooser& files, QWidget* parent)
