@@ -10,6 +10,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "c_param_description.h"
 #include "grid_colours.h"
 #include "special_rows.h"
 #include "ui_thread.h"
@@ -25,79 +26,7 @@ int32_t RegisterOf(const QModelIndex& index) {
     return reg.isValid() ? reg.toInt() : 0;
 }
 
-// The longest start of the text that fits the area word-wrapped, with an ellipsis when it was cut.
-QString FitWrapped(const QFontMetrics& metrics, const QRect& area, const QString& text) {
-    const auto fits = [&](const QString& t) {
-        return metrics.boundingRect(area, Qt::TextWordWrap, t).height() <= area.height();
-    };
-    if (fits(text)) {
-        return text;
-    }
-    qsizetype low = 0;
-    qsizetype high = text.size();
-    while (low < high) {
-        const qsizetype middle = (low + high + 1) / 2;
-        if (fits(text.left(middle) + QStringLiteral("…"))) {
-            low = middle;
-        } else {
-            high = middle - 1;
-        }
-    }
-    return text.left(low) + QStringLiteral("…");
-}
-
 }  // namespace
-
-// The description area: the row's name, its limits and factory default, its description.
-class CParamDescription : public QWidget {
-public:
-    CParamDescription(ParameterSet& set, QWidget* parent) : QWidget(parent), set_(set) {
-        const int line = fontMetrics().lineSpacing();
-        setFixedHeight(6 * line + 8);
-        setAutoFillBackground(true);
-        QPalette p = palette();
-        p.setColor(QPalette::Window, GridColours().descriptionBackground);
-        setPalette(p);
-    }
-
-    void SetRow(int32_t reg) {
-        reg_ = reg;
-        update();
-    }
-    int32_t Row() const { return reg_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const GridColours colours;
-        painter.setPen(colours.lines);
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-        if (reg_ == 0) {
-            return;
-        }
-        painter.setPen(colours.descriptionText);
-        QRect area = rect().adjusted(4, 3, -4, -3);
-        QFont bold = font();
-        bold.setBold(true);
-        painter.setFont(bold);
-        const QFontMetrics boldMetrics(bold);
-        for (const QString& text : {set_.DisplayName(reg_), set_.LimitsText(reg_)}) {
-            painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                             boldMetrics.elidedText(text, Qt::ElideRight, area.width()));
-            area.setTop(area.top() + boldMetrics.height() + 2);
-        }
-        painter.setFont(font());
-        const auto& description = set_.Catalogue().Find(reg_)->description;
-        QString text = QString::fromUtf8(description.data(), static_cast<qsizetype>(description.size()));
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        text = FitWrapped(QFontMetrics(font()), area, text);
-        painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
-    }
-
-private:
-    ParameterSet& set_;
-    int32_t reg_ = 0;
-};
 
 // Paints the grid's lines, shows the tooltip of a name that does not fit, and runs the in-place edit of a
 // value with its range check.

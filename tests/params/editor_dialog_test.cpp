@@ -219,7 +219,8 @@ TEST(EditorDialogTest, OnlineReadsAtOnceWhileTheMainPanelsTimerTicks) {
         editor.dialog.Parameters().SetRegisterValue(150, 5, true);
         editor.dialog.Grid()->Item(2 + kFirstParameter)->parent()->setExpanded(true);
         editor.dialog.Grid()->Item(159)->parent()->setExpanded(true);
-        editor.dialog.Grid()->Tree()->setCurrentItem(editor.dialog.Grid()->Item(154), 0);
+        editor.dialog.Grid()->Item(214)->parent()->setExpanded(true);
+        editor.dialog.Grid()->Tree()->setCurrentItem(editor.dialog.Grid()->Item(214), 0);
         test::RunEventsUntil([] { return false; }, 300);
         editor.dialog.grab().save(QString::fromLocal8Bit(shot));
     }

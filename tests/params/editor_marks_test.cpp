@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 
+#include "c_param_description.h"
 #include "editor_fixture.h"
 #include "register_text.h"
 #include "sim_link.h"
@@ -139,6 +141,30 @@ TEST(EditorMarksTest, LoadingAFileNamesTheRowsItDidNotLoad) {
         EXPECT_FALSE(set.Changed(230));
         EXPECT_EQ(set.RegisterValue(153), box.text.startsWith(QStringLiteral("Файл настроек")) ? 100 : 60);
     }
+}
+
+// 214's meaning of 2 is the longest text of the catalogue: it is shown whole, scrolled to when it does not
+// fit.
+TEST(EditorMarksTest, ALongDescriptionIsShownWhole) {
+    Editor editor(false);
+    editor.dialog.resize(700, 760);
+    editor.dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor.dialog));
+    CParamGrid* grid = editor.dialog.Grid();
+    grid->Item(214)->parent()->setExpanded(true);
+    grid->Tree()->setCurrentItem(grid->Item(214), 0);
+    QApplication::processEvents();
+    CParamDescription* area = grid->Description();
+    const QString shown = area->Text()->text();
+    EXPECT_TRUE(
+        shown.contains(QStringLiteral("через время 'Relay F time' + 'Delay RP RF' включается "
+                                      "функциональное реле).")))
+        << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("…")));
+    const int needed = area->Text()->heightForWidth(area->viewport()->width());
+    EXPECT_GT(needed, area->viewport()->height());  // longer than the area: it scrolls
+    EXPECT_GE(area->verticalScrollBar()->maximum() + area->viewport()->height(), needed);
+    EXPECT_EQ(grid->DescribedRow(), 214);
 }
 
 }  // namespace
