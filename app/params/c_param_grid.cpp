@@ -1,6 +1,8 @@
 #include "c_param_grid.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -14,12 +16,24 @@
 #include "grid_colours.h"
 #include "special_rows.h"
 #include "ui_thread.h"
+#include "value_meanings.h"
 
 namespace qav::params {
 
 namespace {
 
 constexpr int kRegisterRole = Qt::UserRole;
+
+// The value, with its meaning beside it where the row's description lists one.
+QString ValueCellText(const ParameterSet& set, int32_t reg) {
+    const int32_t value = set.RegisterValue(reg);
+    for (const ValueMeaning& meaning : ValueMeanings(*set.Catalogue().Find(reg))) {
+        if (meaning.value == value) {
+            return MeaningItemText(meaning);
+        }
+    }
+    return set.ValueText(reg);
+}
 
 int32_t RegisterOf(const QModelIndex& index) {
     const QVariant reg = index.data(kRegisterRole);
@@ -49,17 +63,35 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                           const QModelIndex& index) const override {
-        if (index.column() != 1 || RegisterOf(index) == 0) {
+        const int32_t reg = RegisterOf(index);
+        if (index.column() != 1 || reg == 0) {
             return nullptr;
+        }
+        const std::vector<ValueMeaning> meanings = ValueMeanings(*set_.Catalogue().Find(reg));
+        if (!meanings.empty()) {
+            auto* choice = new QComboBox(parent);
+            for (const ValueMeaning& meaning : meanings) {
+                choice->addItem(MeaningItemText(meaning), meaning.value);
+            }
+            // The list shows the meanings whole, wider than the value column where it must.
+            choice->view()->setMinimumWidth(choice->view()->sizeHintForColumn(0) + 24);
+            choice->setProperty("reg", reg);
+            connect(choice, &QComboBox::activated, this, &ParamValueDelegate::ChoiceMade);
+            return choice;
         }
         auto* editor = new QLineEdit(parent);
         editor->setFrame(false);
-        editor->setProperty("reg", RegisterOf(index));
+        editor->setProperty("reg", reg);
         return editor;
     }
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        static_cast<QLineEdit*>(editor)->setText(set_.ValueText(RegisterOf(index)));
+        const int32_t reg = RegisterOf(index);
+        if (auto* choice = qobject_cast<QComboBox*>(editor)) {
+            choice->setCurrentIndex(choice->findData(set_.RegisterValue(reg)));
+            return;
+        }
+        static_cast<QLineEdit*>(editor)->setText(set_.ValueText(reg));
     }
 
     // The value lives in the parameter set, which the edit has already updated.
@@ -96,23 +128,33 @@ protected:
         if (messageShown_) {
             return true;  // the range message took the focus: the edit waits for it
         }
-        if (Accept(editor)) {
+        if (Accept(editor, editor->text())) {
             emit closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
         return true;
     }
 
 private:
-    // The range check; false keeps the editor open.
-    bool Accept(QLineEdit* editor) {
+    // A meaning chosen from the drop-down list: taken as if its number had been typed.
+    void ChoiceMade() {
+        auto* choice = qobject_cast<QComboBox*>(sender());
+        if (choice == nullptr || messageShown_) {
+            return;
+        }
+        Accept(choice, QString::number(choice->currentData().toInt()));
+        emit closeEditor(choice, QAbstractItemDelegate::NoHint);
+    }
+
+    // The range check, and the question before an action is set; false keeps the editor open.
+    bool Accept(QWidget* editor, const QString& text) {
         const int32_t reg = editor->property("reg").toInt();
-        const EditResult result = set_.Edit(reg, editor->text());
+        const EditResult result = set_.Edit(reg, text);
         if (result == EditResult::NeedsConsent) {
             messageShown_ = true;
             const bool agreed = prompt_.Ask(ActionQuestion(reg)) == platform::PromptAnswer::Yes;
             messageShown_ = false;
             if (agreed) {
-                set_.Edit(reg, editor->text(), true);
+                set_.Edit(reg, text, true);
             }
             return true;
         }
@@ -231,7 +273,7 @@ void CParamGrid::RefreshRow(int32_t reg) {
     item->setForeground(0, changed ? colours.changedName : text);
     QFont valueFont = font();
     valueFont.setBold(set_.DiffersFromDefault(reg));
-    item->setText(1, set_.ValueText(reg));
+    item->setText(1, ValueCellText(set_, reg));
     item->setFont(1, valueFont);
     item->setForeground(1, text);
     const bool outside = set_.OutOfRange(reg);

@@ -221,6 +221,7 @@ TEST(EditorDialogTest, OnlineReadsAtOnceWhileTheMainPanelsTimerTicks) {
         editor.dialog.Grid()->Item(159)->parent()->setExpanded(true);
         editor.dialog.Grid()->Item(214)->parent()->setExpanded(true);
         editor.dialog.Grid()->Tree()->setCurrentItem(editor.dialog.Grid()->Item(214), 0);
+        editor.dialog.Grid()->EditValue(214);
         test::RunEventsUntil([] { return false; }, 300);
         editor.dialog.grab().save(QString::fromLocal8Bit(shot));
     }

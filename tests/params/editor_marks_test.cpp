@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -34,12 +35,42 @@ void Type(Editor& editor, int32_t reg, const QString& text) {
     QApplication::processEvents();
 }
 
+// Opens a row's in-place editor and returns its drop-down list, if it has one.
+QComboBox* Choose(Editor& editor, int32_t reg) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    editor.dialog.Grid()->EditValue(reg);
+    return editor.dialog.Grid()->Tree()->viewport()->findChild<QComboBox*>();
+}
+
+TEST(EditorMarksTest, AnEnumeratedRowIsChosenFromItsMeanings) {
+    Editor editor(false);
+    editor.dialog.show();
+    QComboBox* choice = Choose(editor, 157);
+    ASSERT_NE(choice, nullptr);
+    ASSERT_EQ(choice->count(), 3);
+    EXPECT_EQ(choice->itemText(0), QStringLiteral("0 – работа защиты запрещена"));
+    EXPECT_EQ(choice->currentIndex(), 2);  // the factory 2
+    QTest::keyClick(choice, Qt::Key_Up);
+    QApplication::processEvents();
+    EXPECT_EQ(editor.dialog.Parameters().RegisterValue(157), 1);
+    EXPECT_TRUE(editor.dialog.Parameters().Changed(157));
+    EXPECT_EQ(editor.dialog.Grid()->Item(157)->text(1),
+              QStringLiteral("1 – работа защиты разрешена, АПВ после срабатывания запрещено"));
+    EXPECT_TRUE(editor.prompt.Calls().empty());
+
+    EXPECT_EQ(Choose(editor, 153), nullptr);  // a plain number is typed
+    EXPECT_NE(editor.dialog.Grid()->Tree()->viewport()->findChild<QLineEdit*>(), nullptr);
+}
+
 TEST(EditorMarksTest, AChangeSavedToAFileIsStillWrittenToTheRelay) {
     SimLink link;
     test::TempDir dir;
     Editor editor(false, link.Target());  // offline, so that nothing is read at showing
     editor.dialog.show();
-    Type(editor, 157, QStringLiteral("1"));
+    QComboBox* choice = Choose(editor, 157);
+    ASSERT_NE(choice, nullptr);
+    QTest::keyClick(choice, Qt::Key_Up);  // 2 → 1
+    QApplication::processEvents();
     editor.files.names = {QString::fromStdString((dir / "s.qav510").string())};
     editor.Button("save")->click();
     QApplication::processEvents();
@@ -98,7 +129,11 @@ TEST(EditorMarksTest, AnActionIsSetOnlyAfterTheQuestionThatNamesIt) {
     EXPECT_TRUE(
         editor.prompt.Calls()[0].text.contains(QStringLiteral("восстановление заводских параметров")));
     EXPECT_EQ(editor.dialog.Parameters().RegisterValue(221), 0);
-    Type(editor, 242, QStringLiteral("1"));
+    QComboBox* choice = Choose(editor, 242);
+    ASSERT_NE(choice, nullptr);
+    QTest::keyClick(choice, Qt::Key_Down);  // "1 – выполнить сброс."
+    QApplication::processEvents();
+    ASSERT_EQ(editor.prompt.Calls().size(), 2u);
     EXPECT_EQ(editor.prompt.Calls()[1], ActionQuestion(242));
     EXPECT_EQ(editor.dialog.Parameters().RegisterValue(242), 1);
     EXPECT_TRUE(editor.dialog.Parameters().Armed(242));
