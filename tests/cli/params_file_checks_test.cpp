@@ -176,5 +176,17 @@ TEST_F(ParamsFileChecksTest, AChangedLinkRowIsAnnounced) {
     EXPECT_EQ(again.err, QString());  // nothing the relay did not already have
 }
 
+// A relay that acknowledges a write and keeps its old value is caught by reading every written row back.
+TEST_F(ParamsFileChecksTest, EveryWrittenRowIsReadBack) {
+    ASSERT_EQ(sim.Command("stick 153"), "ok");
+    WriteBytes(home / "back.qav510", "[QAV510config]\n151=40\n153=100\n");
+    const auto run = RunTool(Args({"params", "write", File("back.qav510")}), home.Path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              QStringLiteral("Проверка записи: [ 153 адрес ] Tm average i : Время, за которое измеряется "
+                             "среднее значение тока, с записано 100, в устройстве 60.\r\n"));
+    EXPECT_EQ(sim.Command("get 151"), "ok 40");
+}
+
 }  // namespace
 }  // namespace qav::cli
