@@ -73,7 +73,7 @@ void RunBlockingOnlyWindow(QWidget* window, const std::function<void()>& work) {
     // The program may have been told to end meanwhile, which ends every loop at once: the work may still be
     // asking a question, so events are served until it is done.
     while (!done.load()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // the end of the work posts one
     }
     worker.join();
 }
