@@ -118,10 +118,21 @@ void BindEvent(Statement& s, const EventRecord& e) {
     s.Bind(23, e.after);
 }
 
+// A zone of a fixed offset, made once: making one for every row of a long query would cost more than reading
+// the row.
+const QTimeZone& ZoneOf(int offsetSeconds) {
+    thread_local std::map<int, QTimeZone> zones;
+    auto found = zones.find(offsetSeconds);
+    if (found == zones.end()) {
+        found = zones.emplace(offsetSeconds, QTimeZone(offsetSeconds)).first;
+    }
+    return found->second;
+}
+
 EventRecord ReadEvent(const Statement& s) {
     EventRecord e;
     e.time = QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(s.get(), 0),
-                                            QTimeZone(sqlite3_column_int(s.get(), 1)));
+                                            ZoneOf(sqlite3_column_int(s.get(), 1)));
     e.kind = KindFromName(s.Text(2)).value_or(EventKind::Settings);
     e.relay = {s.Text(3), s.Int(4), s.Int(5)};
     e.user = s.Text(6);

@@ -15,11 +15,12 @@
 
 #include "c_wait_box.h"
 #include "event_hook.h"
-#include "live_wait.h"
 #include "program_archive.h"
 #include "relay_clock.h"
 #include "settings_file.h"
+#include "special_rows.h"
 #include "ui_thread.h"
+#include "window_work.h"
 
 namespace qav::params {
 
@@ -35,19 +36,15 @@ platform::FileRequest SettingsFileRequest(const QString& proposed) {
     return {QStringLiteral("Файл настроек КАВ-510 (*.qav510)"), QStringLiteral("qav510"), proposed};
 }
 
-// Runs the work off this thread while every window keeps painting.
-void RunLong(const std::function<void()>& work) {
-    panel::RunKeepingWindowAlive([&] {
-        work();
-        return 0;
-    });
+}  // namespace
+
+void CSettDevDlg::RunLong(const std::function<void()>& work) {
+    RunBlockingOnlyWindow(this, work);
 }
 
-void Pause(std::chrono::milliseconds length) {
+void CSettDevDlg::Pause(std::chrono::milliseconds length) {
     RunLong([length] { std::this_thread::sleep_for(length); });
 }
-
-}  // namespace
 
 CSettDevDlg::CSettDevDlg(int32_t firmware, bool online, TargetSource target, platform::Prompt& prompt,
                          platform::FileChooser& files, QWidget* parent)
@@ -168,10 +165,15 @@ void CSettDevDlg::ReadAll() {
 void CSettDevDlg::WriteAll() {
     const RelayTarget target = target_();
     const bool onlyChanged = onlyChanged_->isChecked();
+    WriteReport report;
     audit_.BeginWrite(*set_, onlyChanged);
-    RunLong([&] { WriteAllParameters(*set_, target, onlyChanged, prompt_, ProgressSetter()); });
+    RunLong([&] { WriteAllParameters(*set_, target, onlyChanged, prompt_, ProgressSetter(), &report); });
+    QString text = QStringLiteral("Процесс записи параметров в устройство завершен.");
+    if (!report.linkChanged.empty()) {
+        text += QStringLiteral("\r\n") + LinkChangedText(report.linkChanged);
+    }
     archive::RecordEvents(audit_.Written(*set_, {}, QStringLiteral("editor")));
-    Done(QStringLiteral("Процесс записи параметров в устройство завершен."));
+    Done(text);
 }
 
 void CSettDevDlg::FactoryReset() {
@@ -203,9 +205,12 @@ void CSettDevDlg::LoadFile() {
     if (!file) {
         return;
     }
-    RunLong([&] { LoadSettingsFile(*set_, file->toStdString()); });
+    LoadOutcome outcome;
+    RunLong([&] { outcome = LoadSettingsFile(*set_, file->toStdString()); });
     audit_.NoteFile(*set_, QFileInfo(*file).fileName());
-    Done(QStringLiteral("Файл настроек успешно загружен."));
+    const bool whole = outcome.status == LoadStatus::Loaded && outcome.bad.empty() && outcome.actions.empty();
+    prompt_.Ask({LoadResultText(*set_, outcome, *file), kCaption,
+                 whole && !outcome.fileFirmware ? PromptIcon::Information : PromptIcon::Warning});
 }
 
 void CSettDevDlg::SyncClock() {
@@ -246,9 +251,9 @@ void CSettDevDlg::Restart() {
 }
 
 void CSettDevDlg::closeEvent(QCloseEvent* event) {
-    if (set_->AnyChanged() && prompt_.Ask({QStringLiteral("Не все изменения сохранены. Действительно выйти?"),
-                                           QStringLiteral("Внимание"), PromptIcon::Warning,
-                                           PromptButtons::YesNo, 1}) != PromptAnswer::Yes) {
+    const QString question = CloseQuestion(*set_);
+    if (!question.isEmpty() && prompt_.Ask({question, QStringLiteral("Внимание"), PromptIcon::Warning,
+                                            PromptButtons::YesNo, 1}) != PromptAnswer::Yes) {
         event->ignore();
         return;
     }
