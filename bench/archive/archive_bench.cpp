@@ -73,6 +73,27 @@ void BM_Append1000PerSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_Append1000PerSecond)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The CPU time of one event, appended and written, from 20,000 appended at once (large transactions): robust
+// against a loaded machine, where the paced figure above is noisy. At 1,000 events a second the archive's
+// share of a core is this times 1,000, plus at most 40 commits a second.
+void BM_AppendCpuPerEvent(benchmark::State& state) {
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        EventArchive archive(std::filesystem::path(dir.path().toStdString()) / kArchiveFileName);
+        archive.Append(CommandEvent(kRelay, QStringLiteral("start")));
+        archive.Flush(std::chrono::seconds(10));
+        const CpuSeconds before = ProcessCpuSeconds();
+        for (int n = 0; n < 20000; ++n) {
+            archive.Append(AlarmEvent(kRelay, n % 2 == 0, n % 40, n * 0.1));
+        }
+        archive.Flush(std::chrono::seconds(60));
+        const CpuSeconds after = ProcessCpuSeconds();
+        state.counters["cpu_us_per_event"] =
+            (after.user - before.user + after.system - before.system) / 20000 * 1e6;
+    }
+}
+BENCHMARK(BM_AppendCpuPerEvent)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // An archive of 1,000,000 events over twelve months (one every 31.5 s), made once per run.
 const std::filesystem::path& MillionEvents() {
     static QTemporaryDir dir;
