@@ -66,7 +66,7 @@ TEST(PanelGeometry, EveryControlNumberAppearsOnce) {
         EXPECT_EQ(hasText, needsText) << e.id << " " << (e.text ? e.text : "");
         EXPECT_TRUE(QRect(QPoint(0, 0), kPanelDesignUnits).contains(e.rect)) << e.id;
     }
-    EXPECT_EQ(ids.size(), 80);
+    EXPECT_EQ(ids.size(), 81);
 }
 
 // The panel as the window shows it, in the offscreen platform's dialog font.
