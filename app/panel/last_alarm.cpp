@@ -32,16 +32,14 @@ QString LastAlarm::Text() const {
     if (state_ == State::None) {
         return QStringLiteral("Последняя авария: нет");
     }
-    QString text = QStringLiteral("Последняя авария: %1, %2, %3")
-                       .arg(description_, value_, listed_.toString(QStringLiteral("HH:mm:ss dd.MM.yyyy")));
-    switch (state_) {
-        case State::Cleared:
-            return text + QStringLiteral(" (снята)");
-        case State::Unknown:
-            return text + QStringLiteral(" (связь отключена)");
-        default:
-            return text;
+    QString heading = QStringLiteral("Последняя авария");
+    if (state_ == State::Cleared) {
+        heading += QStringLiteral(" (снята)");
+    } else if (state_ == State::Unknown) {
+        heading += QStringLiteral(" (связь отключена)");
     }
+    return QStringLiteral("%1: %2\n%3, %4")
+        .arg(heading, listed_.toString(QStringLiteral("HH:mm:ss dd.MM.yyyy")), description_, value_);
 }
 
 }  // namespace qav::panel

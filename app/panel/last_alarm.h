@@ -19,7 +19,8 @@ public:
     // The rows were removed because the panel no longer knows the relay's state (disconnected).
     void Unknown();
 
-    // "Последняя авария: нет", or the alarm with its value and time, and whether it cleared.
+    // "Последняя авария: нет", or two lines: whether the alarm cleared and when it came, then the alarm and
+    // its value.
     QString Text() const;
 
 private:

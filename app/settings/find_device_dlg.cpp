@@ -69,7 +69,9 @@ CFindDeviceDlg::CFindDeviceDlg(platform::Prompt& prompt, SearchOptions options, 
                    this);
     intro->setWordWrap(true);
     status_->setReadOnly(true);
+    // Short enough to leave the found relays their room; the line under it tells each port's position.
     status_->setMinimumHeight(80);
+    status_->setMaximumHeight(110);
 
     list_->InsertColumn(0, QStringLiteral("Порт"), Qt::AlignHCenter, 150);
     list_->InsertColumn(1, QStringLiteral("Название"), Qt::AlignLeft, 130);
@@ -99,7 +101,7 @@ CFindDeviceDlg::CFindDeviceDlg(platform::Prompt& prompt, SearchOptions options, 
     layout->addWidget(new QLabel(QStringLiteral("Найденные устройства:"), this));
     layout->addWidget(list_, 1);
     layout->addLayout(bottom);
-    resize(560, 460);
+    resize(600, 500);
 
     connect(start_, &QPushButton::clicked, this, &CFindDeviceDlg::StartOrStop);
     connect(connect_, &QPushButton::clicked, this, &QDialog::accept);

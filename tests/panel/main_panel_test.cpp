@@ -153,15 +153,14 @@ TEST_F(MainPanelTest, AlarmRowsAndTheirReset) {
     EXPECT_EQ(C().alarmList->ItemText(1, 2), U("380 В"));
     EXPECT_TRUE(WaitFor([&] { return C().alarmReset->isVisible(); }));
 
-    EXPECT_TRUE(
-        C().lastAlarm->Text().startsWith(U("Последняя авария: Максимальное линейное напряжение, 440 В, ")));
+    EXPECT_TRUE(C().lastAlarm->Text().startsWith(U("Последняя авария: ")));
+    EXPECT_TRUE(C().lastAlarm->Text().endsWith(U("\nМаксимальное линейное напряжение, 440 В")));
 
     C().alarmReset->click();
     EXPECT_TRUE(WaitFor([&] { return C().alarmList->rowCount() == 0 && !C().alarmReset->isVisible(); }));
     // The list is empty, and the line under it still tells what happened, and that it cleared.
-    EXPECT_TRUE(
-        C().lastAlarm->Text().startsWith(U("Последняя авария: Максимальное линейное напряжение, 440 В, ")));
-    EXPECT_TRUE(C().lastAlarm->Text().endsWith(U(" (снята)")));
+    EXPECT_TRUE(C().lastAlarm->Text().startsWith(U("Последняя авария (снята): ")));
+    EXPECT_TRUE(C().lastAlarm->Text().endsWith(U("\nМаксимальное линейное напряжение, 440 В")));
     EXPECT_TRUE(prompt.Calls().empty());
 }
 
