@@ -1,7 +1,9 @@
 #include "c_graph_mix.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStringList>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -11,11 +13,17 @@ namespace qav::database {
 
 namespace {
 
-constexpr int kCharWidth = 10;
 const QColor kCursorColor(0, 0, 255);
 const QColor kAlarmColor(220, 0, 0);
 // A cursor this close to an alarm's mark names the alarm.
 constexpr int kAlarmPickPixels = 3;
+
+// Room for the value axis's labels at the left, the caption and legend (two lines) above, the time labels
+// below.
+ChartMargins MarginsFor(const QFontMetrics& metrics) {
+    return {metrics.horizontalAdvance(QStringLiteral("-0000.00")) + 8, 2 * metrics.lineSpacing() + 6, 10,
+            std::max(20, metrics.lineSpacing() + 6)};
+}
 
 QImage TransparentLayer(QSize size) {
     QImage layer(size, QImage::Format_ARGB32_Premultiplied);
@@ -26,7 +34,9 @@ QImage TransparentLayer(QSize size) {
 }  // namespace
 
 CGraphMix::CGraphMix(QSize size, QWidget* parent)
-    : QWidget(parent), view_({0, 0, size.width(), size.height()}), grid_(size, QImage::Format_RGB32) {
+    : QWidget(parent),
+      view_({0, 0, size.width(), size.height()}, MarginsFor(QFontMetrics(font()))),
+      grid_(size, QImage::Format_RGB32) {
     setFixedSize(size);
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
@@ -60,8 +70,9 @@ void CGraphMix::DrawGrid() {
         p.drawLine(x, plot.bottom, x, plot.bottom - (j % 10 == 0 ? 10 : 5));
     }
     const int width = grid_.width();
+    const QFontMetrics metrics(font());
     for (const TimeLabel& label : view_.TimeLabels()) {
-        const int half = static_cast<int>(label.text.size() / 2) * kCharWidth;
+        const int half = metrics.horizontalAdvance(label.text) / 2 + 2;
         QRect box(label.x - half, plot.bottom + 2, 2 * half, grid_.height() - plot.bottom - 2);
         if (box.left() < 0) {
             box.moveLeft(0);
@@ -157,6 +168,14 @@ void CGraphMix::SetCaption(const QString& caption) {
     caption_ = caption;
 }
 
+void CGraphMix::SetChannelNames(const std::array<QString, kChartChannels>& names) {
+    names_ = names;
+}
+
+void CGraphMix::SetValueSource(ValueSource source) {
+    values_ = std::move(source);
+}
+
 void CGraphMix::SetAlarmMarks(std::vector<AlarmEvent> marks) {
     alarmMarks_ = std::move(marks);
 }
@@ -230,9 +249,8 @@ void CGraphMix::paintEvent(QPaintEvent*) {
 
 void CGraphMix::PaintOverlay(QPainter& p) {
     PaintAlarmMarks(p);
-    p.setPen(Qt::black);
-    p.drawText(QRect(5, 20, kCharWidth * static_cast<int>(caption_.size()), 20),
-               Qt::AlignCenter | Qt::TextSingleLine, caption_);
+    PaintLegend(p);
+    PaintValueAxis(p);
     if (mode_ == MODE_CURSOR) {
         PaintCursor(p);
     } else if (mode_ == MODE_SELECT && !selection_.isEmpty()) {
@@ -262,6 +280,83 @@ void CGraphMix::PaintAlarmMarks(QPainter& p) {
     p.setBrush(Qt::NoBrush);
 }
 
+std::array<bool, kChartChannels> CGraphMix::Labelled() const {
+    std::array<bool, kChartChannels> labelled{};
+    for (std::size_t i = 0; i < labelled.size(); ++i) {
+        labelled[i] = shown_[i] && !scales_[i].Empty();
+    }
+    return labelled;
+}
+
+void CGraphMix::PaintLegend(QPainter& p) {
+    // Above the plot, so that nothing covers a curve: the caption, then each channel in its colour, on as
+    // many of the margin's two lines as they need.
+    const QFontMetrics metrics(font());
+    const int line = metrics.lineSpacing();
+    const int swatch = metrics.ascent() - 2;
+    const int right = width() - 4;
+    QPoint at(4, 2);
+    const auto place = [&](int itemWidth) {
+        if (at.x() + itemWidth > right && at.x() > 4) {
+            at = QPoint(4, at.y() + line + 2);
+        }
+        const QPoint placed = at;
+        at.rx() += itemWidth + 3 * swatch / 2;
+        return placed;
+    };
+    if (!caption_.isEmpty()) {
+        const QPoint c = place(metrics.horizontalAdvance(caption_));
+        p.setPen(Qt::black);
+        p.drawText(QRect(c, QSize(metrics.horizontalAdvance(caption_), line)),
+                   Qt::AlignLeft | Qt::AlignVCenter, caption_);
+    }
+    const std::array<bool, kChartChannels> labelled = Labelled();
+    for (std::size_t k = 0; k < labelled.size(); ++k) {
+        if (!labelled[k] || names_[k].isEmpty()) {
+            continue;
+        }
+        const int textWidth = metrics.horizontalAdvance(names_[k]);
+        const QPoint e = place(swatch + 4 + textWidth);
+        p.fillRect(QRect(e.x(), e.y() + (line - swatch) / 2, swatch, swatch), colors_[k]);
+        p.setPen(colors_[k].darker(130));
+        p.drawText(QRect(e.x() + swatch + 4, e.y(), textWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
+                   names_[k]);
+    }
+}
+
+void CGraphMix::PaintValueAxis(QPainter& p) {
+    // The first shown channel's scale; the others are read with the cursor.
+    const std::array<bool, kChartChannels> labelled = Labelled();
+    const auto axis = std::find(labelled.begin(), labelled.end(), true);
+    if (axis == labelled.end()) {
+        return;
+    }
+    const auto k = static_cast<std::size_t>(axis - labelled.begin());
+    const QFontMetrics metrics(font());
+    const int left = view_.Plot().left;
+    p.setPen(colors_[k].darker(130));
+    for (const ValueTick& tick : ValueTicks(view_, scales_[k])) {
+        const QRect box(0, tick.y - metrics.height() / 2, left - 6, metrics.height());
+        p.drawText(box, Qt::AlignRight | Qt::AlignVCenter, tick.text);
+    }
+}
+
+QString CGraphMix::CursorValueText(int k) const {
+    const std::optional<double> value = values_ ? values_(k, view_.TimeAt(cursor_.x())) : std::nullopt;
+    return value ? ValueLabelText(*value) : QStringLiteral("—");
+}
+
+QStringList CGraphMix::CursorTexts() const {
+    QStringList texts{view_.TimeTextAt(cursor_.x())};
+    const std::array<bool, kChartChannels> labelled = Labelled();
+    for (int k = 0; k < kChartChannels; ++k) {
+        if (labelled[static_cast<std::size_t>(k)]) {
+            texts << CursorValueText(k);
+        }
+    }
+    return texts;
+}
+
 void CGraphMix::PaintCursor(QPainter& p) {
     const QRect client = rect();
     p.setPen(QPen(kCursorColor, 1));
@@ -275,22 +370,21 @@ void CGraphMix::PaintCursor(QPainter& p) {
             break;
         }
     }
-    const int timeWidth = kCharWidth * static_cast<int>(time.size());
+    const QFontMetrics metrics(font());
+    const int timeWidth = metrics.horizontalAdvance(time) + 6;
     int timeLeft = cursor_.x() + 3;
     if (timeLeft + timeWidth > client.right()) {
         timeLeft = cursor_.x() - 3 - timeWidth;
     }
     p.drawText(QRect(timeLeft, client.top(), timeWidth, kLabelHeight), Qt::AlignCenter, time);
 
-    std::array<bool, kChartChannels> labelled{};
-    for (std::size_t i = 0; i < labelled.size(); ++i) {
-        labelled[i] = shown_[i] && !scales_[i].Empty();
-    }
-    for (const CursorLabel& label : CursorLabels(cursor_.y(), client.top(), labelled)) {
+    // Each channel's value at the cursor's time, whatever the height of the cursor's line.
+    for (const CursorLabel& label : CursorLabels(cursor_.y(), client.top(), Labelled())) {
         const auto i = static_cast<std::size_t>(label.channel);
-        const QString text = ValueLabelText(view_.ValueAt(scales_[i], cursor_.y()));
-        const int width = kCharWidth * static_cast<int>(text.size());
-        p.setPen(colors_[i]);
+        const QString text = CursorValueText(label.channel);
+        const int width = metrics.horizontalAdvance(text) + 6;
+        p.fillRect(QRect(client.right() - 1 - width, label.top + 2, width, kLabelHeight - 4), background_);
+        p.setPen(colors_[i].darker(130));
         p.drawText(QRect(client.right() - 1 - width, label.top, width, kLabelHeight),
                    Qt::AlignRight | Qt::AlignVCenter, text);
     }

@@ -335,29 +335,88 @@ TEST(CGraphMix, TheMouseZoomsScrollsAndSelects) {
     CGraphMix chart(QSize(990, 330));
     int changes = 0;
     QObject::connect(&chart, &CGraphMix::viewChanged, [&changes] { ++changes; });
+    const auto at = [&chart](double t) { return QPoint(chart.View().X(t), 100); };
     chart.SetMode(CGraphMix::MODE_ZOOM);
-    QTest::mouseClick(&chart, Qt::LeftButton, {}, QPoint(500, 100));  // in, around 12:00
+    QTest::mouseClick(&chart, Qt::LeftButton, {}, at(43200));  // in, around 12:00
     EXPECT_NEAR(chart.View().ViewEnd() - chart.View().ViewStart(), 86400 / 1.3, 1);
-    EXPECT_NEAR((chart.View().ViewStart() + chart.View().ViewEnd()) / 2, 43200, 100);
-    QTest::mouseClick(&chart, Qt::RightButton, {}, QPoint(500, 100));  // out again
+    EXPECT_NEAR((chart.View().ViewStart() + chart.View().ViewEnd()) / 2, 43200, 200);
+    QTest::mouseClick(&chart, Qt::RightButton, {}, at(43200));  // out again, to the day's ends
+    QTest::mouseClick(&chart, Qt::RightButton, {}, at(43200));
     EXPECT_DOUBLE_EQ(chart.View().ViewEnd() - chart.View().ViewStart(), 86400);
 
-    chart.SetMode(CGraphMix::MODE_SELECT);  // drag from 13:00 to 13:30
-    QTest::mousePress(&chart, Qt::LeftButton, {}, QPoint(540, 100));
-    for (const QPointF at : {QPointF(540, 100), QPointF(560, 120)}) {  // the drag starts at its first move
-        QMouseEvent move(QEvent::MouseMove, at, chart.mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+    // A drag from 13:00 to 13:30, in whole seconds of the pixels nearest them.
+    const QPoint from = at(46800);
+    const QPoint to = at(48600) + QPoint(0, 20);
+    chart.SetMode(CGraphMix::MODE_SELECT);
+    QTest::mousePress(&chart, Qt::LeftButton, {}, from);
+    for (const QPointF point : {QPointF(from), QPointF(to)}) {  // the drag starts at its first move
+        QMouseEvent move(QEvent::MouseMove, point, chart.mapToGlobal(point), Qt::NoButton, Qt::LeftButton,
                          Qt::NoModifier);
         QApplication::sendEvent(&chart, &move);
     }
-    QTest::mouseRelease(&chart, Qt::LeftButton, {}, QPoint(560, 120));
-    EXPECT_DOUBLE_EQ(chart.View().ViewStart(), 46800);
-    EXPECT_DOUBLE_EQ(chart.View().ViewEnd(), 48600);
+    QTest::mouseRelease(&chart, Qt::LeftButton, {}, to);
+    EXPECT_NEAR(chart.View().ViewStart(), 46800, 90);
+    EXPECT_NEAR(chart.View().ViewEnd(), 48600, 90);
+    const double start = chart.View().ViewStart();
+    const double division = chart.View().SecondsPerDivision();
 
-    QWheelEvent wheel(QPointF(500, 100), chart.mapToGlobal(QPointF(500, 100)), {}, {0, -120}, Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    const QPointF middle = at(47700);
+    QWheelEvent wheel(middle, chart.mapToGlobal(middle), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(&chart, &wheel);  // backward: a division later
-    EXPECT_DOUBLE_EQ(chart.View().ViewStart(), 46830);
-    EXPECT_EQ(changes, 4);
+    EXPECT_DOUBLE_EQ(chart.View().ViewStart(), start + division);
+    EXPECT_EQ(changes, 5);
+}
+
+// Above the plot the day's caption and each shown channel's name in its colour, nothing over the curves; at
+// the left the first shown channel's scale; the cursor reads every shown channel's value at its time.
+TEST(CGraphMix, LegendValueAxisAndCursorValues) {
+    CGraphMix chart(QSize(990, 330));
+    chart.SetCaption(QStringLiteral("Файл: 01022024.db"));
+    chart.SetChannelNames({QStringLiteral("Ток фазы 1"), QStringLiteral("Ток фазы 2"), {}, {}, {}});
+    chart.SetChannelColor(0, Qt::red, false);
+    chart.SetChannelColor(1, Qt::blue, false);
+    chart.SetMaxima({1500, 800, 0, 0, 0});
+    chart.SetMinima({0, 0, 0, 0, 0});
+    chart.SetDivisors({10, 10, 1, 1, 1});
+    chart.ShowChannel(2, false);
+    const QImage image = chart.Composed();
+    const ChartRect& plot = chart.View().Plot();
+    // The legend's swatches lie above the plot.
+    int red = 0;
+    int blue = 0;
+    for (int y = 0; y < plot.top; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c == QColor(Qt::red) ? 1 : 0;
+            blue += c == QColor(Qt::blue) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(red, 9);
+    EXPECT_GT(blue, 9);
+    // The value axis's labels are left of the plot, in the first channel's (darkened) colour.
+    bool axisText = false;
+    for (int y = plot.top; y < plot.bottom && !axisText; ++y) {
+        for (int x = 0; x < plot.left - 2 && !axisText; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            axisText = c.red() > 2 * c.green() + 20 && c.red() > 2 * c.blue() + 20;
+        }
+    }
+    EXPECT_TRUE(axisText);
+
+    chart.SetValueSource([](int k, double t) -> std::optional<double> {
+        if (t < 36000) {
+            return std::nullopt;  // nothing recorded before ten
+        }
+        return k == 0 ? 52.5 : 0.25;
+    });
+    chart.SetMode(CGraphMix::MODE_CURSOR);
+    const int noon = chart.View().X(43200);
+    QTest::mouseClick(&chart, Qt::LeftButton, {}, QPoint(noon, plot.bottom - 5));
+    EXPECT_EQ(chart.CursorTexts(), QStringList({chart.View().TimeTextAt(noon), "52.5", "0.25"}));
+    const int one = chart.View().X(3600);
+    QTest::mouseClick(&chart, Qt::LeftButton, {}, QPoint(one, plot.top + 5));
+    EXPECT_EQ(chart.CursorTexts(), QStringList({chart.View().TimeTextAt(one), "—", "—"}));
 }
 
 }  // namespace
