@@ -12,6 +12,7 @@
 #include "c_icon_button.h"
 #include "cx_label.h"
 #include "cx_led.h"
+#include "dialog_fit.h"
 #include "dialog_units.h"
 #include "panel_geometry.h"
 #include "panel_layout.h"
@@ -50,6 +51,31 @@ TEST(DialogUnits, TheLayoutGrowsWithTheFont) {
     EXPECT_NEAR(static_cast<double>(b.width()) / a.width(), 2.0, 0.25);
     EXPECT_NEAR(static_cast<double>(b.height()) / a.height(), 2.0, 0.25);
     EXPECT_EQ(DialogBaseOf(small).y, QFontMetrics(small).height());
+}
+
+// A window in dialog units takes the largest font that fits the screen: smaller than designed on a small
+// screen, larger on a large one, never past the screen.
+TEST(DialogUnits, AFontFittingTheScreen) {
+    QFont designed;
+    designed.setPointSize(9);
+    const QSize units(594, 430);
+    const QSize natural = MapDialogSize(units, DialogBaseOf(designed));
+    const QSize small = natural * 0.8;
+    const QFont shrunk = FontFittingUnits(designed, units, small);
+    EXPECT_LT(shrunk.pointSizeF(), 9.0);
+    const QSize shrunkSize = MapDialogSize(units, DialogBaseOf(shrunk));
+    EXPECT_LE(shrunkSize.width(), small.width());
+    EXPECT_LE(shrunkSize.height(), small.height());
+    QFont larger = shrunk;
+    larger.setPointSizeF(shrunk.pointSizeF() + 0.25);
+    const QSize next = MapDialogSize(units, DialogBaseOf(larger));
+    EXPECT_TRUE(next.width() > small.width() || next.height() > small.height()) << "the largest that fits";
+
+    const QFont grown = FontFittingUnits(designed, units, natural * 1.5);
+    EXPECT_GT(grown.pointSizeF(), 9.0);
+    EXPECT_LE(grown.pointSizeF(), 18.0);
+    EXPECT_EQ(FontFittingUnits(designed, units, natural * 10).pointSizeF(), 18.0) << "at most twice";
+    EXPECT_EQ(FontFittingUnits(designed, units, QSize(10, 10)).pointSizeF(), 6.0) << "never unreadable";
 }
 
 TEST(PanelGeometry, EveryControlNumberAppearsOnce) {
