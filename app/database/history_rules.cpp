@@ -216,4 +216,10 @@ int ClampRefreshInterval(int seconds) {
     return std::min(seconds, 300);
 }
 
+platform::PromptRequest NotANumberBox(const QString& field, const QString& text, const QString& stored) {
+    return {QStringLiteral("\"%1\" не является числом. В поле \"%2\" оставлено прежнее значение: %3.")
+                .arg(text, field, stored),
+            QStringLiteral("База данных КАВ-510"), platform::PromptIcon::Warning};
+}
+
 }  // namespace qav::database

@@ -14,10 +14,10 @@
 
 #include "c_wait_box.h"
 #include "live_wait.h"
-#include "panel_fit.h"
 #include "relay_clock.h"
 #include "settings_file.h"
 #include "ui_thread.h"
+#include "window_fit.h"
 
 namespace qav::params {
 

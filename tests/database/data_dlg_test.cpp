@@ -2,7 +2,9 @@
 // chart, channels and their shared maxima, the edits, deleting, the recorder's buttons and the export.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -181,6 +183,53 @@ TEST(CDataDlg, RecordingIntervalIsKeptWithinADay) {
     }
 }
 
+// A text that is not a number goes back to the stored value when the operator leaves the field, with a box.
+TEST(CDataDlg, NonNumericTextInTheNumberFieldsGoesBack) {
+    Window w;
+    w.dlg->LoadDbFile(w.RowOf("01022024.db"));
+    w.dlg->IntervalEdit()->clear();
+    QTest::keyClicks(w.dlg->IntervalEdit(), "15");
+    w.dlg->IntervalEdit()->clear();
+    QTest::keyClicks(w.dlg->IntervalEdit(), "abc");
+    emit w.dlg->IntervalEdit()->editingFinished();
+    EXPECT_EQ(w.dlg->IntervalEdit()->text(), "15");
+    EXPECT_EQ(w.settings.Snapshot().nRecordInterval, 15);
+
+    w.dlg->MaxEdit(0)->setEnabled(true);
+    w.dlg->MaxEdit(0)->clear();
+    QTest::keyClicks(w.dlg->MaxEdit(0), "x7");
+    emit w.dlg->MaxEdit(0)->editingFinished();
+    EXPECT_EQ(w.dlg->MaxEdit(0)->text(), "50");
+    EXPECT_EQ(w.dlg->Chart()->Scale(0).maximum, 500);
+
+    const std::vector<platform::PromptRequest> expected = {
+        {"\"abc\" не является числом. В поле \"Интервал записи, сек\" оставлено прежнее значение: 15.",
+         "База данных КАВ-510", platform::PromptIcon::Warning},
+        {"\"x7\" не является числом. В поле \"Макс:\" оставлено прежнее значение: 50.", "База данных КАВ-510",
+         platform::PromptIcon::Warning}};
+    EXPECT_EQ(w.prompt.Calls(), expected);
+    emit w.dlg->IntervalEdit()->editingFinished();  // a number: nothing more is said
+    EXPECT_EQ(w.prompt.Calls().size(), 2u);
+}
+
+// The loaded day's chart names its channels and reads their recorded values at the cursor's time.
+TEST(CDataDlg, TheCursorReadsTheRecordedValues) {
+    Window w;
+    w.dlg->LoadDbFile(w.RowOf("01022024.db"));
+    w.dlg->SelectChannel(1, 2);  // phase current 2
+    CGraphMix* chart = w.dlg->Chart();
+    chart->ZoomToSelection(chart->View().X(36000), chart->View().X(36060));  // the day's minute
+    chart->SetMode(CGraphMix::MODE_CURSOR);
+    ASSERT_TRUE(chart->CenterOnTime(10, 0, 30));  // about the eleventh record: 27.5 A and 44.0 A
+    const QStringList texts = chart->CursorTexts();
+    ASSERT_EQ(texts.size(), 3);
+    const double t = chart->View().TimeAt(chart->Cursor().x());
+    const int record = static_cast<int>(t - 36000) / 3;
+    EXPECT_EQ(texts[1], ValueLabelText((25.0 * record + 25) / 10));
+    EXPECT_EQ(texts[2], ValueLabelText((40.0 * record + 40) / 10));
+    EXPECT_EQ(w.dlg->ChannelSelector(1)->toolTip(), w.dlg->ChannelSelector(1)->currentText());
+}
+
 TEST(CDataDlg, DeletingDaysAsksFirstAndKeepsTheLoadedDay) {
     Window w;
     w.dlg->LoadDbFile(w.RowOf("01022024.db"));
@@ -228,6 +277,19 @@ TEST(CDataDlg, RecorderButtonsFollowTheState) {
     w.dlg->DeleteSelected();
     EXPECT_EQ(w.prompt.Calls().back(), DeleteFailedBox("09032024.db"));
     EXPECT_TRUE(std::filesystem::exists(w.dir / "09032024.db"));
+
+    // Shown while it records, the day being written comes into the list and, loaded, grows by itself.
+    w.dlg->show();
+    w.dlg->FileList()->removeRow(w.RowOf("09032024.db"));
+    w.dlg->FollowRecordedDay();
+    ASSERT_GE(w.RowOf("09032024.db"), 0);
+    w.dlg->LoadDbFile(w.RowOf("09032024.db"));
+    const std::size_t loaded = w.dlg->Records().size();
+    ASSERT_TRUE(qav::test::Eventually([&w, loaded] {
+        w.dlg->FollowRecordedDay();
+        return w.dlg->Records().size() > loaded;
+    }));
+    EXPECT_EQ(w.dlg->Chart()->Caption(), "Файл: 09032024.db");
 
     w.dlg->OnStop();
     EXPECT_FALSE(w.dlg->RecorderState().Busy());
@@ -293,6 +355,19 @@ TEST(CDataDlg, ADayThatCannotBeWrittenIsToldWithoutHoldingUpTheRecorder) {
     EXPECT_EQ(prompt.Asked(),
               std::vector<platform::PromptRequest>{WriteFailureBox("09032024.db", WriteObstacle::kFolder)});
     EXPECT_TRUE(prompt.OnUserInterfaceThread());
+    // Shown while it records, the day being written comes into the list and, loaded, grows by itself.
+    w.dlg->show();
+    w.dlg->FileList()->removeRow(w.RowOf("09032024.db"));
+    w.dlg->FollowRecordedDay();
+    ASSERT_GE(w.RowOf("09032024.db"), 0);
+    w.dlg->LoadDbFile(w.RowOf("09032024.db"));
+    const std::size_t loaded = w.dlg->Records().size();
+    ASSERT_TRUE(qav::test::Eventually([&w, loaded] {
+        w.dlg->FollowRecordedDay();
+        return w.dlg->Records().size() > loaded;
+    }));
+    EXPECT_EQ(w.dlg->Chart()->Caption(), "Файл: 09032024.db");
+
     w.dlg->OnStop();
     EXPECT_FALSE(w.dlg->RecorderState().Busy());
 }
@@ -313,6 +388,29 @@ TEST(CDataDlg, ExportsTheSelectedDayAndOffersToOpenIt) {
     w.dlg->ExportSelected();
     ASSERT_EQ(w.prompt.Calls().size(), 2u);
     EXPECT_TRUE(w.prompt.Calls()[1].text.startsWith("Невозможно создать файл."));
+}
+
+// "Отмена" in the export's progress ends it with no file and nothing more to say.
+TEST(CDataDlg, ACancelledExportLeavesNoFile) {
+    Window w;
+    w.savePath = QString::fromStdString((w.dir / "cancelled.xlsx").string());
+    w.services.runAlive = [&w](const std::function<void()>& work) {
+        auto* progress = w.dlg->findChild<QProgressDialog*>();
+        ASSERT_NE(progress, nullptr);
+        QPushButton* cancel = progress->findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->text(), "Отмена");
+        cancel->click();  // the operator's press, before the first row is written
+        work();
+    };
+    w.dlg = std::make_unique<CDataDlg>(
+        w.settings, w.prompt, w.dir.Path(), [](_tagSTRUCT_DATA&) {}, w.services);
+    w.dlg->FileList()->selectRow(w.RowOf("01022024.db"));
+    w.dlg->ExportSelected();
+    EXPECT_FALSE(std::filesystem::exists(w.dir / "cancelled.xlsx"));
+    EXPECT_FALSE(std::filesystem::exists(w.dir / "cancelled.xlsx.part"));
+    EXPECT_TRUE(w.prompt.Calls().empty());
+    EXPECT_TRUE(w.opened.isEmpty());
 }
 
 TEST(CDataDlg, AlarmHistoryRowCentresTheChart) {

@@ -1,4 +1,4 @@
-#include "dialog_fit.h"
+#include "window_fit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +14,10 @@ constexpr double kSmallestPoints = 6.0;
 constexpr double kStepPoints = 0.25;
 
 }  // namespace
+
+QSize BoundedWindowSize(QSize wanted, QSize available) {
+    return wanted.boundedTo(available - kWindowFrameAllowance);
+}
 
 QFont FontFittingUnits(const QFont& font, QSize units, QSize available, double largest) {
     const double designed = font.pointSizeF() > 0 ? font.pointSizeF() : 9.0;

@@ -32,6 +32,7 @@
 #include "password.h"
 #include "password_ask.h"
 #include "settings_use.h"
+#include "window_fit.h"
 
 namespace qav::panel {
 

@@ -12,12 +12,12 @@
 #include "c_icon_button.h"
 #include "cx_label.h"
 #include "cx_led.h"
-#include "dialog_fit.h"
 #include "dialog_units.h"
 #include "panel_geometry.h"
 #include "panel_layout.h"
 #include "panel_setup.h"
 #include "settings_record.h"
+#include "window_fit.h"
 
 namespace qav::panel {
 namespace {

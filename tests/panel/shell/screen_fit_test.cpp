@@ -13,12 +13,12 @@
 #include <cstdlib>
 
 #include "about_dlg.h"
+#include "c_data_dlg.h"
 #include "c_firmware_dlg.h"
 #include "c_sett_dev_dlg.h"
 #include "find_device_dlg.h"
 #include "initial_dlg.h"
 #include "main_panel_dlg.h"
-#include "panel_fit.h"
 #include "password_dlg.h"
 #include "qt_file_chooser.h"
 #include "screen_check.h"
@@ -28,6 +28,7 @@
 #include "temp_dir.h"
 #include "traffic_dlg.h"
 #include "widget_check.h"
+#include "window_fit.h"
 
 namespace qav::panel {
 namespace {
@@ -175,6 +176,20 @@ TEST_F(PanelDialogs, AboutPasswordAndFirmwareOpenFitted) {
     ExpectOverThePanel(password);
     params::CFirmwareDlg firmware(5, 15, &panel);
     ExpectOverThePanel(firmware);
+}
+
+// The database window: whole on the screen with nothing to scroll to, and as large as the screen allows.
+TEST(OnTheScreen, DatabaseWindowOpensFitted) {
+    if (ScreenTooSmall()) {
+        GTEST_SKIP() << "a screen the start-up question warns of";
+    }
+    test::TempDir dir;
+    settings::SharedSettings settings(dir / "CPL_QAV510.INI");
+    test::ScriptedPrompt prompt;
+    database::CDataDlg data(
+        settings, prompt, dir / "qav_db", [](database::_tagSTRUCT_DATA&) {}, database::DataDlgServices{});
+    ExpectOpenedFitted(data);
+    EXPECT_GE(data.width(), data.screen()->availableGeometry().width() * 6 / 10);
 }
 
 TEST(OnTheScreen, ParameterEditorOpensFitted) {
