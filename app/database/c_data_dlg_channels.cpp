@@ -71,8 +71,9 @@ void CDataDlg::GiveChartNames() {
     std::array<QString, kChartChannels> names;
     const ChannelRows rows = Rows();
     for (std::size_t k = 0; k < names.size(); ++k) {
-        names[k] = rows[k] >= 0 ? combos_[k]->currentText() : QString();
-        combos_[k]->setToolTip(names[k]);
+        names[k] = rows[k] >= 0 ? ChannelLegendText(rows[k]) : QString();
+        // The closed box may cut its entry; the tip shows it whole.
+        combos_[k]->setToolTip(rows[k] >= 0 ? combos_[k]->currentText() : QString());
     }
     chart_->SetChannelNames(names);
 }

@@ -49,6 +49,7 @@ CGraphMix::CGraphMix(QSize size, QWidget* parent)
 void CGraphMix::DrawGrid() {
     const ChartRect& plot = view_.Plot();
     QPainter p(&grid_);
+    p.setFont(font());  // a painter on an image starts with the application's font, not the chart's
     p.fillRect(grid_.rect(), background_);
     p.setPen(QPen(gridColor_, 1));
     p.drawLine(plot.left, plot.top, plot.left, plot.bottom);
@@ -233,6 +234,7 @@ QImage CGraphMix::Composed() {
         composed_ = QImage(grid_.size(), QImage::Format_RGB32);
     }
     QPainter p(&composed_);
+    p.setFont(font());
     p.drawImage(0, 0, grid_);
     for (std::size_t k = 0; k < layers_.size(); ++k) {
         if (shown_[k]) {
@@ -290,37 +292,45 @@ std::array<bool, kChartChannels> CGraphMix::Labelled() const {
 
 void CGraphMix::PaintLegend(QPainter& p) {
     // Above the plot, so that nothing covers a curve: the caption, then each channel in its colour, on as
-    // many of the margin's two lines as they need.
+    // many of the margin's two lines as they need; a name that finds no room on them is cut short.
     const QFontMetrics metrics(font());
     const int line = metrics.lineSpacing();
     const int swatch = metrics.ascent() - 2;
     const int right = width() - 4;
+    const int lastLine = 2 + line + 2;
     QPoint at(4, 2);
+    // Where an item of `itemWidth` goes, and the width it may take there.
     const auto place = [&](int itemWidth) {
-        if (at.x() + itemWidth > right && at.x() > 4) {
+        if (at.x() + itemWidth > right && at.x() > 4 && at.y() < lastLine) {
             at = QPoint(4, at.y() + line + 2);
         }
         const QPoint placed = at;
-        at.rx() += itemWidth + 3 * swatch / 2;
-        return placed;
+        const int room = std::max(0, std::min(itemWidth, right - at.x()));
+        at.rx() += room + 3 * swatch / 2;
+        return std::make_pair(placed, room);
     };
     if (!caption_.isEmpty()) {
-        const QPoint c = place(metrics.horizontalAdvance(caption_));
+        const auto [c, room] = place(metrics.horizontalAdvance(caption_));
         p.setPen(Qt::black);
-        p.drawText(QRect(c, QSize(metrics.horizontalAdvance(caption_), line)),
-                   Qt::AlignLeft | Qt::AlignVCenter, caption_);
+        const bool cut = room < metrics.horizontalAdvance(caption_);
+        p.drawText(QRect(c, QSize(room + 4, line)), Qt::AlignLeft | Qt::AlignVCenter,
+                   cut ? metrics.elidedText(caption_, Qt::ElideRight, room) : caption_);
     }
     const std::array<bool, kChartChannels> labelled = Labelled();
     for (std::size_t k = 0; k < labelled.size(); ++k) {
         if (!labelled[k] || names_[k].isEmpty()) {
             continue;
         }
-        const int textWidth = metrics.horizontalAdvance(names_[k]);
-        const QPoint e = place(swatch + 4 + textWidth);
+        const auto [e, room] = place(swatch + 4 + metrics.horizontalAdvance(names_[k]));
+        if (room <= swatch + 4) {
+            continue;
+        }
         p.fillRect(QRect(e.x(), e.y() + (line - swatch) / 2, swatch, swatch), colors_[k]);
         p.setPen(colors_[k].darker(130));
-        p.drawText(QRect(e.x() + swatch + 4, e.y(), textWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
-                   names_[k]);
+        const int textRoom = room - swatch - 4;
+        const bool cut = textRoom < metrics.horizontalAdvance(names_[k]);
+        p.drawText(QRect(e.x() + swatch + 4, e.y(), textRoom + 4, line), Qt::AlignLeft | Qt::AlignVCenter,
+                   cut ? metrics.elidedText(names_[k], Qt::ElideRight, textRoom) : names_[k]);
     }
 }
 
@@ -376,10 +386,13 @@ void CGraphMix::PaintCursor(QPainter& p) {
     if (timeLeft + timeWidth > client.right()) {
         timeLeft = cursor_.x() - 3 - timeWidth;
     }
-    p.drawText(QRect(timeLeft, client.top(), timeWidth, kLabelHeight), Qt::AlignCenter, time);
+    // Below the legend, on the plot's top edge.
+    const QRect timeBox(timeLeft, view_.Plot().top, timeWidth, kLabelHeight);
+    p.fillRect(timeBox, background_);
+    p.drawText(timeBox, Qt::AlignCenter, time);
 
     // Each channel's value at the cursor's time, whatever the height of the cursor's line.
-    for (const CursorLabel& label : CursorLabels(cursor_.y(), client.top(), Labelled())) {
+    for (const CursorLabel& label : CursorLabels(cursor_.y(), view_.Plot().top, Labelled())) {
         const auto i = static_cast<std::size_t>(label.channel);
         const QString text = CursorValueText(label.channel);
         const int width = metrics.horizontalAdvance(text) + 6;

@@ -208,6 +208,13 @@ QString ChannelEntryText(int row) {
              QString::fromUtf16(info.szUnit));
 }
 
+QString ChannelLegendText(int row) {
+    const _tagSTRUCT_MEASURE_INFO& info = dll_nMeasureInfo[row];
+    const QString unit = QString::fromUtf16(info.szUnit);
+    const QString description = QString::fromUtf16(info.szDescription);
+    return unit.isEmpty() ? description : description + QStringLiteral(", ") + unit;
+}
+
 int ClampRecordInterval(int seconds) {
     return std::clamp(seconds, 1, 86400);
 }

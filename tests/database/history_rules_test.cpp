@@ -130,5 +130,10 @@ TEST(DayReading, TheRecordInForceAtATime) {
     EXPECT_EQ(RecordedValueAt({}, 0, ten), std::nullopt);
 }
 
+TEST(HistoryRules, LegendNamesLeaveOutTheShortName) {
+    EXPECT_EQ(ChannelEntryText(0), "Действующее значение фазного тока Ф1, Phase i1, А");
+    EXPECT_EQ(ChannelLegendText(0), "Действующее значение фазного тока Ф1, А");
+}
+
 }  // namespace
 }  // namespace qav::database
