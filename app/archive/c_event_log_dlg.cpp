@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "atomic_file.h"
-#include "panel_fit.h"
+#include "window_fit.h"
 
 namespace qav::archive {
 
