@@ -1,12 +1,14 @@
 // params read|write|compare|defaults: the relay's parameters and settings files, as the editor does them.
+#include <cstring>
 #include <filesystem>
-#include <system_error>
+#include <optional>
+#include <string>
 
 #include "QAV508DLL.h"
-#include "atomic_file.h"
 #include "cli_errors.h"
 #include "cli_output.h"
 #include "command_table.h"
+#include "output_file.h"
 #include "private_profile.h"
 #include "relay_parameters.h"
 #include "relay_session.h"
@@ -35,12 +37,12 @@ void ReadRelay(ParameterSet& set, const RelaySession& relay) {
 
 // A file to load must exist and hold the parameters' section with at least one of their keys.
 void RequireSettingsFile(const ParameterSet& set, const std::filesystem::path& file) {
-    const auto read = platform::ReadWholeFile(file);
-    if (read.status != platform::ReadStatus::Ok) {
+    const platform::ProfileSection section = platform::ReadProfileSection(file, params::kSettingsFileSection);
+    if (section.status != platform::ReadStatus::Ok) {
         throw Failure{QStringLiteral("Невозможно прочитать файл настроек %1").arg(Name(file))};
     }
     for (const params::ParameterDef& def : set.Catalogue().Rows()) {
-        if (platform::ReadProfileString(file, params::kSettingsFileSection, std::to_string(def.reg))) {
+        if (section.Find(std::to_string(def.reg))) {
             return;
         }
     }
@@ -48,21 +50,20 @@ void RequireSettingsFile(const ParameterSet& set, const std::filesystem::path& f
         QStringLiteral("В файле %1 нет параметров КАВ-510 (раздел [QAV510config]).").arg(Name(file))};
 }
 
-// Saves the set as the editor does, but into a copy of the file that replaces it only when every key was
-// written: a failure never leaves a partial file.
-void SaveWhole(ParameterSet& set, const std::filesystem::path& file) {
+// Saves the set as the editor does, keeping the file's other lines, but in one step: the file is replaced
+// only by a complete one, and a failure is one error for the file.
+void SaveWhole(const ParameterSet& set, const std::filesystem::path& file) {
     const auto existing = platform::ReadWholeFile(file);
-    std::filesystem::path partial = file;
-    partial += ".partial";
-    ReportingPrompt prompt;
-    std::error_code error;
-    const bool written = existing.status != platform::ReadStatus::Failed &&
-                         platform::WriteFileAtomically(partial, existing.content) &&
-                         params::SaveSettingsFile(set, partial, prompt) && prompt.Reports() == 0 &&
-                         (std::filesystem::rename(partial, file, error), !error);
-    if (!written) {
-        std::filesystem::remove(partial, error);
-        throw Failure{QStringLiteral("Невозможно сохранить файл настроек %1").arg(Name(file))};
+    std::optional<std::string> text;
+    if (existing.status != platform::ReadStatus::Failed) {
+        text = params::SettingsFileText(set, existing.content);
+    }
+    platform::OutputFile output(file);
+    if (!text || !output.IsOpen() || !output.Write(*text) || !output.Commit()) {
+        const int error = output.Error();
+        throw Failure{
+            QStringLiteral("Невозможно сохранить файл настроек %1").arg(Name(file)) +
+            (error != 0 ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)) : QString())};
     }
 }
 

@@ -40,10 +40,20 @@ bool SaveSettingsFile(ParameterSet& set, const std::filesystem::path& file, plat
     return true;
 }
 
+std::optional<std::string> SettingsFileText(const ParameterSet& set, std::string_view existing) {
+    platform::ProfileEntries entries;
+    for (const ParameterDef& def : set.Catalogue().Rows()) {
+        entries.emplace_back(std::to_string(def.reg), std::to_string(set.RegisterValue(def.reg)));
+    }
+    return platform::WithProfileStrings(existing, kSettingsFileSection, entries);
+}
+
 void LoadSettingsFile(ParameterSet& set, const std::filesystem::path& file) {
+    // Read once: a file of any size costs one pass, not one a row.
+    const platform::ProfileSection section = platform::ReadProfileSection(file, kSettingsFileSection);
     for (const ParameterDef& def : set.Catalogue().Rows()) {
         const int32_t current = set.RegisterValue(def.reg);
-        const auto text = platform::ReadProfileString(file, kSettingsFileSection, std::to_string(def.reg));
+        const auto text = section.Find(std::to_string(def.reg));
         const int32_t loaded = text && !text->empty() ? LeadingInteger(*text) : current;
         set.SetRegisterValue(def.reg, loaded, loaded != current);
     }

@@ -5,6 +5,9 @@
 #include <QDate>
 #include <QString>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "parameter_set.h"
 #include "prompt.h"
@@ -19,6 +22,11 @@ QString ProposedFileName(const QDate& date);
 // Writes every row's register value, in catalogue order, keeping the file's other lines. A row written clears
 // its changed mark; a failed write asks cancel / try again / continue. False when the operator cancelled.
 bool SaveSettingsFile(ParameterSet& set, const std::filesystem::path& file, platform::Prompt& prompt);
+
+// The text of a settings file holding every row's register value, in catalogue order, with the other lines
+// of `existing` (the file's old text) kept: what SaveSettingsFile leaves, made in one pass for writing in one
+// step.
+std::optional<std::string> SettingsFileText(const ParameterSet& set, std::string_view existing);
 
 // Loads every row the file holds (leading number of the text, "12abc" → 12, "abc" → 0); a row whose key is
 // missing keeps its value. A row is marked changed exactly when its register value differs from before.

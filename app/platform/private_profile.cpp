@@ -3,6 +3,7 @@
 #include "private_profile.h"
 
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "atomic_file.h"
@@ -88,6 +89,14 @@ std::string Value(std::string_view body) {
     return std::string(value);
 }
 
+std::string LowerName(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) {
+        c = AsciiLower(c);
+    }
+    return lower;
+}
+
 struct Location {
     std::optional<std::size_t> header;  // line of the section's name
     std::size_t lastFilled = 0;         // last non-blank line of the section (the header when it is empty)
@@ -130,6 +139,75 @@ public:
         return found;
     }
 
+    // The first section of the name, and the first line of each key in it (by LowerName), in one pass.
+    struct SectionLines {
+        Location where;
+        std::unordered_map<std::string, std::size_t> keys;
+    };
+    SectionLines ScanSection(std::string_view section) const {
+        SectionLines found;
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            const std::string_view body = Body(i);
+            if (const auto name = SectionName(body)) {
+                if (found.where.header) {
+                    break;
+                }
+                if (SameName(*name, section)) {
+                    found.where.header = i;
+                    found.where.lastFilled = i;
+                }
+                continue;
+            }
+            if (!found.where.header) {
+                continue;
+            }
+            if (!Trim(body).empty()) {
+                found.where.lastFilled = i;
+            }
+            if (const auto name = KeyName(body)) {
+                found.keys.try_emplace(LowerName(*name), i);
+            }
+        }
+        return found;
+    }
+
+    std::string WithValues(std::string_view section, const ProfileEntries& entries) const {
+        const SectionLines found = ScanSection(section);
+        const std::string_view lineEnd = NewLineEnd();
+        std::unordered_map<std::size_t, std::string_view> replaced;
+        std::string added;
+        for (const auto& [key, value] : entries) {
+            const auto line = found.keys.find(LowerName(key));
+            if (line != found.keys.end()) {
+                replaced[line->second] = value;
+            } else {
+                added += key + "=" + value + std::string(lineEnd);
+            }
+        }
+        std::string text;
+        text.reserve(text_.size() + added.size() + 64);
+        text.append(text_.substr(0, lines_.empty() ? text_.size() : lines_.front().begin));
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            const Line& line = lines_[i];
+            if (const auto value = replaced.find(i); value != replaced.end()) {
+                text.append(ValueStart(i)).append(value->second);
+                text.append(text_.substr(line.end, line.next - line.end));
+            } else {
+                text.append(text_.substr(line.begin, line.next - line.begin));
+            }
+            if (found.where.header && i == found.where.lastFilled && !added.empty()) {
+                text.append(line.next == line.end ? lineEnd : std::string_view()).append(added);
+            }
+        }
+        if (!found.where.header && !added.empty()) {
+            if (!lines_.empty() && lines_.back().next == lines_.back().end) {
+                text.append(lineEnd);
+            }
+            text.append("[").append(section).append("]").append(lineEnd).append(added);
+        }
+        return text;
+    }
+
     // The line end new lines get: the one of the first line, CRLF when there is none.
     std::string_view NewLineEnd() const {
         for (const Line& line : lines_) {
@@ -146,9 +224,7 @@ public:
         std::string text(text_);
         if (found.key) {
             const Line& line = At(*found.key);
-            const std::string_view body = Body(*found.key);
-            const std::size_t valueAt = body.find_first_not_of(" \t", body.find('=') + 1);
-            const std::size_t keep = line.begin + (valueAt == std::string_view::npos ? body.size() : valueAt);
+            const std::size_t keep = line.begin + ValueStart(*found.key).size();
             return text.replace(keep, line.end - keep, value);
         }
         const std::string entry = std::string(key) + "=" + std::string(value) + std::string(lineEnd);
@@ -165,6 +241,13 @@ public:
     }
 
 private:
+    // A key line up to its value: everything to its '=' and the blanks after it.
+    std::string_view ValueStart(std::size_t line) const {
+        const std::string_view body = Body(line);
+        const std::size_t valueAt = body.find_first_not_of(" \t", body.find('=') + 1);
+        return body.substr(0, valueAt == std::string_view::npos ? body.size() : valueAt);
+    }
+
     std::string_view text_;
     std::vector<Line> lines_;
 };
@@ -210,6 +293,34 @@ ProfileValue LookUpProfileString(const std::filesystem::path& file, std::string_
         return {ReadStatus::Missing, std::nullopt};
     }
     return {ReadStatus::Ok, Value(profile.Body(*found.key))};
+}
+
+std::optional<std::string> ProfileSection::Find(std::string_view key) const {
+    const auto found = values.find(LowerName(Trim(key)));
+    return found == values.end() ? std::nullopt : std::optional(found->second);
+}
+
+ProfileSection ReadProfileSection(const std::filesystem::path& file, std::string_view section) {
+    const FileText fileText = ReadWholeFile(file, kProfileSizeLimit);
+    ProfileSection result{fileText.status, {}};
+    if (fileText.status != ReadStatus::Ok) {
+        return result;
+    }
+    const Profile profile(fileText.content);
+    for (const auto& [key, line] : profile.ScanSection(section).keys) {
+        result.values.emplace(key, Value(profile.Body(line)));
+    }
+    return result;
+}
+
+std::optional<std::string> WithProfileStrings(std::string_view text, std::string_view section,
+                                              const ProfileEntries& entries) {
+    for (const auto& [key, value] : entries) {
+        if (!Writable(section, key, value)) {
+            return std::nullopt;
+        }
+    }
+    return Profile(text).WithValues(section, entries);
 }
 
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
