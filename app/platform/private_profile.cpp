@@ -2,6 +2,7 @@
 // they are.
 #include "private_profile.h"
 
+#include <map>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -44,19 +45,29 @@ struct Line {
     std::size_t next;   // first byte of the next line
 };
 
-std::vector<Line> SplitLines(std::string_view text) {
-    std::vector<Line> lines;
+// Calls `visit` with each line in turn until it returns false; no list of lines is built, so that a file of
+// millions of blank lines costs no more than its bytes.
+template <typename Visit>
+void ForEachLine(std::string_view text, Visit visit) {
     std::size_t pos = text.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
     while (pos < text.size()) {
         const std::size_t lf = text.find('\n', pos);
-        if (lf == std::string_view::npos) {
-            lines.push_back({pos, text.size(), text.size()});
-            break;
+        const Line line = lf == std::string_view::npos
+                              ? Line{pos, text.size(), text.size()}
+                              : Line{pos, (lf > pos && text[lf - 1] == '\r') ? lf - 1 : lf, lf + 1};
+        if (!visit(line)) {
+            return;
         }
-        const std::size_t end = (lf > pos && text[lf - 1] == '\r') ? lf - 1 : lf;
-        lines.push_back({pos, end, lf + 1});
-        pos = lf + 1;
+        pos = line.next;
     }
+}
+
+std::vector<Line> SplitLines(std::string_view text) {
+    std::vector<Line> lines;
+    ForEachLine(text, [&lines](const Line& line) {
+        lines.push_back(line);
+        return true;
+    });
     return lines;
 }
 
@@ -139,75 +150,6 @@ public:
         return found;
     }
 
-    // The first section of the name, and the first line of each key in it (by LowerName), in one pass.
-    struct SectionLines {
-        Location where;
-        std::unordered_map<std::string, std::size_t> keys;
-    };
-    SectionLines ScanSection(std::string_view section) const {
-        SectionLines found;
-        for (std::size_t i = 0; i < lines_.size(); ++i) {
-            const std::string_view body = Body(i);
-            if (const auto name = SectionName(body)) {
-                if (found.where.header) {
-                    break;
-                }
-                if (SameName(*name, section)) {
-                    found.where.header = i;
-                    found.where.lastFilled = i;
-                }
-                continue;
-            }
-            if (!found.where.header) {
-                continue;
-            }
-            if (!Trim(body).empty()) {
-                found.where.lastFilled = i;
-            }
-            if (const auto name = KeyName(body)) {
-                found.keys.try_emplace(LowerName(*name), i);
-            }
-        }
-        return found;
-    }
-
-    std::string WithValues(std::string_view section, const ProfileEntries& entries) const {
-        const SectionLines found = ScanSection(section);
-        const std::string_view lineEnd = NewLineEnd();
-        std::unordered_map<std::size_t, std::string_view> replaced;
-        std::string added;
-        for (const auto& [key, value] : entries) {
-            const auto line = found.keys.find(LowerName(key));
-            if (line != found.keys.end()) {
-                replaced[line->second] = value;
-            } else {
-                added += key + "=" + value + std::string(lineEnd);
-            }
-        }
-        std::string text;
-        text.reserve(text_.size() + added.size() + 64);
-        text.append(text_.substr(0, lines_.empty() ? text_.size() : lines_.front().begin));
-        for (std::size_t i = 0; i < lines_.size(); ++i) {
-            const Line& line = lines_[i];
-            if (const auto value = replaced.find(i); value != replaced.end()) {
-                text.append(ValueStart(i)).append(value->second);
-                text.append(text_.substr(line.end, line.next - line.end));
-            } else {
-                text.append(text_.substr(line.begin, line.next - line.begin));
-            }
-            if (found.where.header && i == found.where.lastFilled && !added.empty()) {
-                text.append(line.next == line.end ? lineEnd : std::string_view()).append(added);
-            }
-        }
-        if (!found.where.header && !added.empty()) {
-            if (!lines_.empty() && lines_.back().next == lines_.back().end) {
-                text.append(lineEnd);
-            }
-            text.append("[").append(section).append("]").append(lineEnd).append(added);
-        }
-        return text;
-    }
-
     // The line end new lines get: the one of the first line, CRLF when there is none.
     std::string_view NewLineEnd() const {
         for (const Line& line : lines_) {
@@ -251,6 +193,82 @@ private:
     std::string_view text_;
     std::vector<Line> lines_;
 };
+
+// The first section of a name, and the first line of each of its keys (by LowerName), in one pass.
+struct SectionLines {
+    std::optional<Line> header;
+    Line lastFilled{};  // last non-blank line of the section (the header when it is empty)
+    std::unordered_map<std::string, Line> keys;
+};
+
+SectionLines ScanSection(std::string_view text, std::string_view section) {
+    SectionLines found;
+    ForEachLine(text, [&](const Line& line) {
+        const std::string_view body = text.substr(line.begin, line.end - line.begin);
+        if (const auto name = SectionName(body)) {
+            if (found.header) {
+                return false;
+            }
+            if (SameName(*name, section)) {
+                found.header = line;
+                found.lastFilled = line;
+            }
+            return true;
+        }
+        if (found.header) {
+            if (!Trim(body).empty()) {
+                found.lastFilled = line;
+            }
+            if (const auto name = KeyName(body)) {
+                found.keys.try_emplace(LowerName(*name), line);
+            }
+        }
+        return true;
+    });
+    return found;
+}
+
+// Every entry set in one pass, as Profile::WithValue would one after another.
+std::string WithValues(std::string_view text, std::string_view section, const ProfileEntries& entries) {
+    const SectionLines found = ScanSection(text, section);
+    const std::string_view lineEnd = Profile(text.substr(0, text.find('\n') + 1)).NewLineEnd();
+    std::map<std::size_t, std::pair<std::size_t, std::string_view>> replaced;  // line start: (end, value)
+    std::string added;
+    for (const auto& [key, value] : entries) {
+        const auto line = found.keys.find(LowerName(key));
+        if (line == found.keys.end()) {
+            added += key + "=" + value + std::string(lineEnd);
+            continue;
+        }
+        const Line& at = line->second;
+        const std::string_view body = text.substr(at.begin, at.end - at.begin);
+        const std::size_t valueAt = body.find_first_not_of(" \t", body.find('=') + 1);
+        replaced[at.begin + (valueAt == std::string_view::npos ? body.size() : valueAt)] = {at.end, value};
+    }
+    std::string result;
+    result.reserve(text.size() + added.size() + section.size() + 8);
+    std::size_t copied = 0;
+    for (const auto& [keep, line] : replaced) {
+        result.append(text.substr(copied, keep - copied)).append(line.second);
+        copied = line.first;
+    }
+    if (added.empty()) {
+        return result.append(text.substr(copied));
+    }
+    if (found.header) {
+        const Line& last = found.lastFilled;
+        result.append(text.substr(copied, last.next - copied));
+        return result.append(last.next == last.end ? lineEnd : std::string_view())
+            .append(added)
+            .append(text.substr(last.next));
+    }
+    result.append(text.substr(copied));
+    const std::size_t firstByte = text.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
+    if (text.size() > firstByte && text.back() != '\n') {
+        result.append(lineEnd);
+    }
+    return result.append("[").append(section).append("]").append(lineEnd).append(added);
+}
 
 bool HasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
@@ -306,9 +324,9 @@ ProfileSection ReadProfileSection(const std::filesystem::path& file, std::string
     if (fileText.status != ReadStatus::Ok) {
         return result;
     }
-    const Profile profile(fileText.content);
-    for (const auto& [key, line] : profile.ScanSection(section).keys) {
-        result.values.emplace(key, Value(profile.Body(line)));
+    const std::string_view text = fileText.content;
+    for (const auto& [key, line] : ScanSection(text, section).keys) {
+        result.values.emplace(key, Value(text.substr(line.begin, line.end - line.begin)));
     }
     return result;
 }
@@ -320,7 +338,7 @@ std::optional<std::string> WithProfileStrings(std::string_view text, std::string
             return std::nullopt;
         }
     }
-    return Profile(text).WithValues(section, entries);
+    return WithValues(text, section, entries);
 }
 
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
