@@ -10,6 +10,7 @@
 #include <future>
 
 #include "db_fixtures.h"
+#include "fifo_reader.h"
 #include "run_tool.h"
 #include "sim_process.h"
 #include "temp_dir.h"
@@ -45,10 +46,6 @@ void WriteLongDay(const fs::path& file, int day, int count, int value) {
     database::test::WriteDay(file, {day, 3, 2024}, records);
 }
 
-std::string ReadFifo(const fs::path& fifo) {
-    return FileBytes(fifo);
-}
-
 TEST(ToolOutputs, JournalWritesThroughADeviceAFifoAndStandardOutput) {
     SimProcess sim;
     TempDir home;
@@ -62,12 +59,10 @@ TEST(ToolOutputs, JournalWritesThroughADeviceAFifoAndStandardOutput) {
 
     const fs::path fifo = home / "report.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::future<std::string> read = std::async(std::launch::async, ReadFifo, fifo);
+    std::future<std::string> read =
+        std::async(std::launch::async, qav::test::ReadFifoFor, fifo, std::chrono::seconds(20));
     const auto toFifo = RunTool(SimTcp(sim) + QStringList{"journal", Arg(fifo)}, home.Path(), 20000);
     EXPECT_EQ(toFifo.status, 0) << toFifo.err.toStdString();
-    if (toFifo.status != 0) {
-        ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));  // lets the reader end
-    }
     EXPECT_NE(read.get().find("</html>"), std::string::npos);
     EXPECT_TRUE(fs::is_fifo(fifo));
 

@@ -12,6 +12,7 @@
 #include <future>
 
 #include "atomic_file.h"
+#include "fifo_reader.h"
 #include "temp_dir.h"
 
 namespace qav::platform {
@@ -42,7 +43,8 @@ TEST(OutputFile, DevicesAndFifosAreWrittenThroughNeverReplaced) {
 
     const fs::path fifo = dir / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::future<std::string> read = std::async(std::launch::async, [&] { return FileBytes(fifo); });
+    std::future<std::string> read =
+        std::async(std::launch::async, qav::test::ReadFifoFor, fifo, std::chrono::seconds(20));
     {
         OutputFile output(fifo);
         ASSERT_TRUE(output.IsOpen());
