@@ -287,7 +287,7 @@ ExportResult ExportDay(const std::filesystem::path& db, const std::filesystem::p
 
 QString DefaultExportName(const QString& dbName) {
     const qsizetype dot = dbName.lastIndexOf(QLatin1Char('.'));
-    return QStringLiteral("Table_") + (dot > 0 ? dbName.left(dot) : dbName);
+    return QStringLiteral("Table_") + (dot > 0 ? dbName.left(dot) : dbName) + QStringLiteral(".xlsx");
 }
 
 std::optional<platform::PromptRequest> ExportFailureBox(const ExportResult& result, const QString& dbName,

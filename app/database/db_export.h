@@ -57,7 +57,7 @@ ExportResult ExportDay(const std::filesystem::path& db, const std::filesystem::p
 ExportResult ExportDay(const std::filesystem::path& db, const std::filesystem::path& out,
                        const ExportProgress& progress = {});
 
-// "Table_09032024" for 09032024.db: the file name the save dialog proposes, without extension.
+// "Table_09032024.xlsx" for 09032024.db: the file name the save dialog proposes.
 QString DefaultExportName(const QString& dbName);
 
 // The box for a failed export; none after success.

@@ -3,6 +3,7 @@
 // output at the same time.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -199,6 +200,56 @@ TEST(ToolOutputs, TwoParamsReadsToOneFileLeaveOneWholeFile) {
         const std::string result = FileBytes(file);
         EXPECT_TRUE(result == whole[0] || result == whole[1]) << "round " << round << ":\n" << result;
     }
+}
+
+// A small file system of its own, full from the start but for `room` bytes; unmounted at the end.
+class FullDisk {
+public:
+    explicit FullDisk(const fs::path& where, std::size_t room) : where_(where) {
+        fs::create_directories(where);
+        mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, "size=256k") == 0;
+        if (mounted_) {
+            // Fill it, then free `room` bytes.
+            WriteBytes(where / "filler", std::string(256 * 1024, 'f'));
+            fs::resize_file(where / "filler", fs::file_size(where / "filler") - room);
+        }
+    }
+    ~FullDisk() {
+        if (mounted_) {
+            ::umount2(where_.c_str(), MNT_DETACH);
+        }
+    }
+    bool Mounted() const { return mounted_; }
+
+private:
+    fs::path where_;
+    bool mounted_ = false;
+};
+
+// A full disk is one error that names the file being written, and the file is left as it was.
+TEST(ToolOutputs, AFullDiskIsOneErrorNamingTheFile) {
+    SimProcess sim;
+    TempDir home;
+    WriteLongDay(home / "09032024.db", 9, 2000, 10);
+    FullDisk disk(home / "full", 16 * 1024);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << "mounting a small file system needs root";
+    }
+    const fs::path csv = home / "full" / "day.csv";
+    const auto exported = RunTool({"export", Arg(home / "09032024.db"), Arg(csv)}, home.Path());
+    EXPECT_EQ(exported.status, 1);
+    EXPECT_TRUE(exported.err.startsWith(QStringLiteral("Невозможно записать файл.\r\n('%1')").arg(Arg(csv))))
+        << exported.err.toStdString();
+    EXPECT_FALSE(fs::exists(csv));
+
+    WriteBytes(home / "full" / "filler", std::string(256 * 1024, 'f'));  // not a byte left now
+    const fs::path params = home / "full" / "relay.qav510";
+    const auto read = RunTool(SimTcp(sim) + QStringList{"params", "read", Arg(params)}, home.Path());
+    EXPECT_EQ(read.status, 1);
+    EXPECT_EQ(read.err.count("\r\n"), 1) << read.err.toStdString();
+    EXPECT_TRUE(read.err.startsWith(QStringLiteral("Невозможно сохранить файл настроек %1").arg(Arg(params))))
+        << read.err.toStdString();
+    EXPECT_FALSE(fs::exists(params));
 }
 
 }  // namespace

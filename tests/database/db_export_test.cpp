@@ -148,7 +148,7 @@ TEST(DbExport, FailuresLeaveAnExistingTableAsItWas) {
 }
 
 TEST(DbExport, MessagesAndNames) {
-    EXPECT_EQ(DefaultExportName("09032024.db"), "Table_09032024");
+    EXPECT_EQ(DefaultExportName("09032024.db"), "Table_09032024.xlsx");
     const QString out = "/tmp/t.xlsx";
     const struct {
         ExportResult result;
