@@ -195,7 +195,8 @@ void MainPanelTest::ExpectLostThenRecovered(const std::function<void()>& loseLin
     sim.Command("set 45 231");
     Connect();
     ASSERT_TRUE(WaitFor([&] { return C().phaseVoltage[0]->Text() == U("231 В"); }));
-    EXPECT_EQ(record().nLink, 1);
+    // Recorded as measured once every block has been read, not before.
+    EXPECT_TRUE(WaitFor([&] { return record().nLink == 1; }));
     loseLink();
     ASSERT_TRUE(WaitFor([&] { return C().linkStatus->Text().startsWith(U("Нет связи")); }, 15000));
     // Recorded now, the cleared values must not pass for measured zeros.
@@ -231,7 +232,7 @@ void MainPanelTest::ExpectLostThenRecovered(const std::function<void()>& loseLin
     QObject::disconnect(watching);
     ASSERT_TRUE(back);
     EXPECT_EQ(clockUntilBack, std::vector<QString>(clockUntilBack.size(), clock));
-    EXPECT_EQ(record().nLink, 1);
+    EXPECT_TRUE(WaitFor([&] { return record().nLink == 1; }));
     EXPECT_EQ(C().alarmList->rowCount(), 0);
     EXPECT_TRUE(WaitFor([&] { return C().connectionTime->Text() != clock; }, 3000));
     EXPECT_TRUE(prompt.Calls().empty());
