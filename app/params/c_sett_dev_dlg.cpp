@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "settings_file.h"
 #include "special_rows.h"
 #include "ui_thread.h"
+#include "window_fit.h"
 #include "window_work.h"
 
 namespace qav::params {
@@ -53,10 +55,16 @@ CSettDevDlg::CSettDevDlg(int32_t firmware, bool online, TargetSource target, pla
       grid_(new CParamGrid(*set_, prompt, this)),
       progress_(new QProgressBar(this)),
       onlyChanged_(new QCheckBox(QStringLiteral("Записывать только измененные параметры"), this)) {
-    setWindowTitle(kCaption);
+    // Offline the editor works on a file's values, not the relay's: the caption says so at every glance.
+    setWindowTitle(
+        online ? kCaption
+               : kCaption + QStringLiteral(" - прибор не подключен, версия микропрограммы %1").arg(firmware));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
-    resize(700, 760);
+    // Its full height fits a large screen; a small one gets what it has room for (the grid scrolls).
+    const QSize wanted(700, 760);
+    resize(screen() != nullptr ? panel::BoundedWindowSize(wanted, screen()->availableGeometry().size())
+                               : wanted);
 
     auto* save = Button(QStringLiteral("Сохранить настройки\nв файл"), "save");
     auto* load = Button(QStringLiteral("Загрузить настройки\nиз файла"), "load");

@@ -33,7 +33,8 @@ using test::Info;
 TEST(EditorDialogTest, OfflineShowsTheCatalogueWithTheRelayButtonsDisabled) {
     Editor editor(false, {}, 9);
     editor.dialog.show();
-    EXPECT_EQ(editor.dialog.windowTitle(), QStringLiteral("Параметры КАВ-510"));
+    EXPECT_EQ(editor.dialog.windowTitle(),
+              QStringLiteral("Параметры КАВ-510 - прибор не подключен, версия микропрограммы 9"));
     for (const char* name : {"read", "write", "sync", "restart"}) {
         EXPECT_FALSE(editor.Button(name)->isEnabled()) << name;
     }
@@ -271,18 +272,50 @@ TEST(FirmwareDlgTest, OffersTheSupportedVersionsHighestFirst) {
     ASSERT_EQ(dialog.Versions()->count(), 11);
     EXPECT_EQ(dialog.Versions()->itemText(0), QStringLiteral("5"));
     EXPECT_EQ(dialog.Versions()->currentText(), QStringLiteral("15"));
+    const auto button = [](const CFirmwareDlg& d, const QString& text) {
+        for (QPushButton* b : d.findChildren<QPushButton*>()) {
+            if (b->text() == text) {
+                return b;
+            }
+        }
+        return static_cast<QPushButton*>(nullptr);
+    };
     QTimer::singleShot(0, &dialog, [&] {
-        dialog.close();  // the close box does nothing
+        QTest::keyClick(&dialog, Qt::Key_Return);  // Enter chooses nothing by itself
         EXPECT_TRUE(dialog.isVisible());
         dialog.Versions()->setCurrentIndex(2);
-        dialog.findChild<QPushButton*>()->click();
+        button(dialog, QStringLiteral("ОК"))->click();
     });
     EXPECT_EQ(dialog.Choose(), 7);
 
     CFirmwareDlg empty(16, 15);
     EXPECT_EQ(empty.Versions()->count(), 0);
-    QTimer::singleShot(0, &empty, [&] { empty.findChild<QPushButton*>()->click(); });
+    QTimer::singleShot(0, &empty, [&] { button(empty, QStringLiteral("ОК"))->click(); });
     EXPECT_EQ(empty.Choose(), std::nullopt);
+}
+
+// "Отмена", Escape and the close box each leave without a version, whatever was selected.
+TEST(FirmwareDlgTest, HasAWayOut) {
+    const std::function<void(CFirmwareDlg&)> ways[] = {
+        [](CFirmwareDlg& d) {
+            for (QPushButton* b : d.findChildren<QPushButton*>()) {
+                if (b->text() == QStringLiteral("Отмена")) {
+                    b->click();
+                }
+            }
+        },
+        [](CFirmwareDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); },
+        [](CFirmwareDlg& d) { d.close(); },
+    };
+    for (const auto& leave : ways) {
+        CFirmwareDlg dialog(5, 15);
+        QTimer::singleShot(0, &dialog, [&] {
+            dialog.Versions()->setCurrentIndex(2);
+            leave(dialog);
+        });
+        EXPECT_EQ(dialog.Choose(), std::nullopt);
+        EXPECT_FALSE(dialog.isVisible());
+    }
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 // the panel goes on polling and its one-second display timer goes on ticking.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
+#include "c_firmware_dlg.h"
 #include "c_icon_button.h"
 #include "main_panel_dlg.h"
 #include "panel_controls.h"
@@ -14,6 +17,7 @@
 #include "settings_use.h"
 #include "sim_process.h"
 #include "temp_dir.h"
+#include "widget_check.h"
 
 namespace qav::params {
 namespace {
@@ -61,6 +65,44 @@ TEST(EditorWithPanelTest, ReadAllLeavesThePanelLive) {
     EXPECT_EQ(host.Editor(), first);
     panel.AllowClose();
     panel.close();
+}
+
+// With no relay connected the firmware question comes first: leaving it opens no editor; answering it opens
+// one that says in its caption that it works without the relay.
+TEST(EditorWithPanelTest, OfflineTheFirmwareQuestionCanBeLeft) {
+    test::ScriptedPrompt prompt;
+    QWidget owner;
+    ParamEditorHost host([] { return 0u; }, [] { return RelayTarget{}; }, prompt, &owner);
+    const auto answerQuestion = [](const std::function<void(CFirmwareDlg&)>& answer) {
+        QTimer::singleShot(0, [answer] {
+            CFirmwareDlg* question = nullptr;
+            test::RunEventsUntil(
+                [&] {
+                    question = qobject_cast<CFirmwareDlg*>(QApplication::activeModalWidget());
+                    return question != nullptr;
+                },
+                5000);
+            ASSERT_NE(question, nullptr);
+            answer(*question);
+        });
+    };
+    answerQuestion([](CFirmwareDlg& question) { QTest::keyClick(&question, Qt::Key_Escape); });
+    host.Open();
+    EXPECT_EQ(host.Editor(), nullptr);
+
+    answerQuestion([](CFirmwareDlg& question) {
+        question.Versions()->setCurrentIndex(question.Versions()->findText(QStringLiteral("12")));
+        for (QPushButton* b : question.findChildren<QPushButton*>()) {
+            if (b->text() == QStringLiteral("ОК")) {
+                b->click();
+            }
+        }
+    });
+    host.Open();
+    ASSERT_NE(host.Editor(), nullptr);
+    EXPECT_EQ(host.Editor()->windowTitle(),
+              QStringLiteral("Параметры КАВ-510 - прибор не подключен, версия микропрограммы 12"));
+    EXPECT_TRUE(prompt.Calls().empty());
 }
 
 // The editor reads everything over a slow line while the motor runs; STOP pressed on the main panel in the
