@@ -246,6 +246,7 @@ TEST(DeviceSearch, ReportsWhereEachPortIs) {
                             const std::lock_guard lock(mutex);
                             told.emplace_back(port, at);
                         },
+                        {},
                         {}};
     const std::atomic<bool> running{true};
     RunSearch(options, events, running);
