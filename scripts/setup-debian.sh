@@ -7,7 +7,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libmodbus-dev
-  qt6-base-dev qt6-translations-l10n libxlsxwriter-dev
+  qt6-base-dev qt6-translations-l10n libxlsxwriter-dev libsqlite3-dev
   socat xvfb xauth
   python3 python3-pymodbus python3-serial-asyncio python3-openpyxl
   dpkg-dev scdoc lintian desktop-file-utils appstream

@@ -27,8 +27,10 @@ constexpr Command kCommands[] = {
      RunParamsDefaults},
     {"clock sync", "", "set the relay's clock to local time and verify it, as the editor does", RunClockSync},
     {"restart", "--yes", "the restart command (refuses without --yes)", RunRestart},
-    {"journal", "FILE.html|- [--format html]",
-     "the alarm-journal report, written as the panel writes it; - is standard output", RunJournal},
+    {"journal", "FILE.html|- [--format html] | --archive",
+     "the alarm-journal report, written as the panel writes it; - is standard output; with --archive the "
+     "relay's journal is read into the event archive now (no report file)",
+     RunJournal},
     {"search", "[--ports P1,P2] [--addresses A-B]",
      "find relays on the serial ports (all present ones, addresses 1-247 unless given); one row a find: "
      "port, name, ID, settings (tab-separated)",
@@ -37,6 +39,13 @@ constexpr Command kCommands[] = {
      "a recorded day as a workbook (sheet Table1) or as CSV (UTF-8, ';', decimal point), offline; - is "
      "standard output; --format where the name does not tell",
      RunExport},
+    {"events",
+     "[--since YYYY-MM-DD[THH:MM]] [--until YYYY-MM-DD[THH:MM]] [--kind K1,K2...] [--format text|csv|jsonl]",
+     "the program root's event archive (qav_events.db) in time order, oldest first; --until inclusive, local "
+     "time; kinds: journal, gap, alarm_raised, alarm_cleared, connect, disconnect, link_lost, "
+     "link_recovered, "
+     "command, param_write, clock_sync, settings, password_failed; exit 1 when the archive cannot be read",
+     RunEvents},
 };
 
 }  // namespace

@@ -36,6 +36,8 @@ int RunParamsDefaults(CommandContext& context);
 int RunClockSync(CommandContext& context);
 int RunRestart(CommandContext& context);
 int RunJournal(CommandContext& context);
+int RunJournalArchive(CommandContext& context);  // journal --archive
+int RunEvents(CommandContext& context);
 int RunSearch(CommandContext& context);
 int RunExport(CommandContext& context);
 

@@ -1,15 +1,20 @@
 // journal FILE.html|-: the alarm-journal report (- is standard output) of the relay, written as the panel
-// writes it (the tool has no alarm list of its own, so the panel's table is empty).
+// writes it (the tool has no alarm list of its own, so the panel's table is empty). journal --archive: the
+// relay's journal read into the event archive now.
 #include <QDateTime>
 
 #include "cli_errors.h"
 #include "command_table.h"
 #include "journal_report.h"
 #include "relay_session.h"
+#include "tool_archive.h"
 
 namespace qav::cli {
 
 int RunJournal(CommandContext& context) {
+    if (context.args.TakeFlag("--archive")) {
+        return RunJournalArchive(context);
+    }
     // The report is HTML only; --format is taken for scripts that state it for every output.
     if (const auto format = context.args.TakeOption("--format"); format && *format != "html") {
         throw UsageError{QStringLiteral("Недопустимое значение параметра --format: %1 (html)")

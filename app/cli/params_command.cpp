@@ -10,6 +10,7 @@
 #include "cli_output.h"
 #include "command_table.h"
 #include "output_file.h"
+#include "param_audit.h"
 #include "private_profile.h"
 #include "register_text.h"
 #include "relay_parameters.h"
@@ -17,6 +18,7 @@
 #include "reporting_prompt.h"
 #include "settings_file.h"
 #include "special_rows.h"
+#include "tool_archive.h"
 
 namespace qav::cli {
 
@@ -145,11 +147,15 @@ int RunParamsWrite(CommandContext& context) {
     }
     SayFirmwareDiffers(content, set);
     ReadRelay(set, relay);
+    archive::ParamWriteAudit audit;
+    audit.Remember(set);
     params::LoadSettingsFile(set, file, actions);
     ReportingPrompt prompt;
     params::WriteReport report;
+    audit.BeginWrite(set, !all);
     params::WriteAllParameters(set, {relay.Address(), relay.Retries()}, !all, prompt, ShowProgress, &report);
     EndProgress();
+    RecordEvents(audit.Written(set, RelayTagOf(relay), QStringLiteral("qav510")));
     const bool readBack = ReadBack(set, relay, report.written);
     if (!report.linkChanged.empty()) {
         PrintMessage(params::LinkChangedText(report.linkChanged));

@@ -1,5 +1,7 @@
 #include "relay_session.h"
 
+#include "program_archive.h"
+
 #include "cli_errors.h"
 
 namespace qav::cli {
@@ -20,6 +22,10 @@ RelaySession::RelaySession(const ConnectionOptions& options) : settings_(Resolve
 
 RelaySession::~RelaySession() {
     monitor::CloseRelayLink(settings_);
+}
+
+archive::RelayTag RelayTagOf(const RelaySession& relay) {
+    return archive::RelayTagOf(relay.Settings(), static_cast<int>(relay.Identity().firmware));
 }
 
 }  // namespace qav::cli

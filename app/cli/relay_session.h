@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "connection_options.h"
+#include "event_record.h"
 
 namespace qav::cli {
 
@@ -26,5 +27,8 @@ private:
     monitor::ConnectionSettings settings_;
     monitor::RelayIdentity identity_;
 };
+
+// The relay as the archive's events name it.
+archive::RelayTag RelayTagOf(const RelaySession& relay);
 
 }  // namespace qav::cli

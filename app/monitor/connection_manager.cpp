@@ -59,6 +59,9 @@ void ConnectionManager::Press() {
     view_.EnableHeatingScroll(true);
     view_.ResetPanel();
     view_.UpdateCaption(true);
+    if (observer_.connected) {
+        observer_.connected(settings, state_.firmwareVersion.load());
+    }
     if (!StartPoller(settings)) {
         return;
     }
@@ -140,6 +143,9 @@ void ConnectionManager::Disconnect(const ConnectionSettings& settings) {
     // Closing the link cuts the poller's read short, so it ends at once; once it has, nothing it decoded
     // late can reach the measures or the panel after they are cleared below.
     poller_.Join();
+    if (observer_.disconnected) {
+        observer_.disconnected();
+    }
     measures_.ClearMeasures();
     view_.HideCommandButtons();
     view_.SetSettingsEnabled(true);

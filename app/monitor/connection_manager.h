@@ -51,6 +51,13 @@ public:
     int Identify(const ConnectionSettings& settings);
     // Disconnects when connected (program shutdown).
     void Shutdown();
+    // Told when a relay was identified on a newly opened link (before polling starts) and when the
+    // connection ends (after polling stopped); the event archive listens.
+    struct Observer {
+        std::function<void(const ConnectionSettings& settings, uint32_t firmware)> connected;
+        std::function<void()> disconnected;
+    };
+    void SetObserver(Observer observer) { observer_ = std::move(observer); }
     // The settings of the link that is open, or was open last.
     const ConnectionSettings& LinkSettings() const { return linkSettings_; }
     // The watchdog declared the link lost while connected: it is reopened in the background, with growing
@@ -77,6 +84,7 @@ private:
     LongCall longCall_;
     ConnectionSettings linkSettings_;  // those of the link that is open
     LinkRecovery recovery_;
+    Observer observer_;
 };
 
 }  // namespace qav::monitor

@@ -1,6 +1,7 @@
 #include "device_commands.h"
 
 #include "QAV508DLL.h"
+#include "event_hook.h"
 
 namespace qav::monitor {
 
@@ -31,6 +32,19 @@ void DeviceCommands::ResetAlarms() {
     }
 }
 
+QString CommandName(int32_t command) {
+    switch (command) {
+        case kCommandStart:
+            return QStringLiteral("start");
+        case kCommandStop:
+            return QStringLiteral("stop");
+        case kCommandResetAlarms:
+            return QStringLiteral("reset");
+        default:
+            return QStringLiteral("restart");
+    }
+}
+
 bool DeviceCommands::Send(int32_t command) {
     if (!state_.connected.load() || !poller_.IsRunning()) {
         return false;
@@ -39,7 +53,9 @@ bool DeviceCommands::Send(int32_t command) {
     const int32_t written = RunLong(longCall_, [&] {
         return MODBUS_Write06(target.deviceAddress, kCommandRegister, &command, target.retries);
     });
-    if (written != 1) {
+    if (written == 1) {
+        archive::RecordEvent(archive::CommandEvent({}, CommandName(command)));
+    } else {
         prompt_.Ask(
             {QStringLiteral("Ошибка записи параметра.\r\nВозможные причины: произошла ошибка во время "
                             "записи \r\nили устройство не поддерживает данную функцию"),

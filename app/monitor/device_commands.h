@@ -15,6 +15,8 @@ constexpr int32_t kCommandStop = 0;
 constexpr int32_t kCommandStart = 2;
 constexpr int32_t kCommandResetAlarms = 55;
 constexpr int32_t kCommandRestart = 88;
+// "start", "stop", "reset" or "restart", as the event archive names a command.
+QString CommandName(int32_t command);
 
 class CommandView {
 public:

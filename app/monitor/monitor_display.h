@@ -95,6 +95,8 @@ public:
     virtual void ShowSensors(const SensorValues& values) = 0;
     virtual void ShowHeating(uint32_t accumulator, int32_t percent) = 0;
     virtual void ShowStatus(uint16_t status) = 0;
+    // Register 75, the place of the newest entry of the relay's journal (read with the heating block).
+    virtual void ShowJournalPointer(uint16_t /*newest*/) {}
 
     // The alarm handling after each status block, in this order.
     virtual void InsertAlarmRow(const AlarmRow& row) = 0;  // at the top

@@ -12,7 +12,7 @@ const PollCycle::Block PollCycle::kGroupA[6] = {
 };
 const PollCycle::Block PollCycle::kGroupB[5] = {
     {36, 9, &PollCycle::DecodeAverages}, {54, 6, &PollCycle::DecodeTimes},
-    {69, 4, &PollCycle::DecodeSensors},  {73, 2, &PollCycle::DecodeHeating},
+    {69, 4, &PollCycle::DecodeSensors},  {73, 3, &PollCycle::DecodeHeating},
     {900, 3, &PollCycle::DecodeStatus},
 };
 const PollCycle::Block PollCycle::kGroupC[4] = {
@@ -231,6 +231,8 @@ void PollCycle::DecodeHeating(const uint8_t* bytes) {
     const int32_t percent = HeatingPercent(accumulator);
     deps_.measures.SetMeasure(40, percent);
     deps_.display.ShowHeating(accumulator, percent);
+    // Register 75 rides along in the same request: the place of the journal's newest entry.
+    deps_.display.ShowJournalPointer(U16(bytes, 2));
 }
 
 void PollCycle::DecodeStatus(const uint8_t* bytes) {

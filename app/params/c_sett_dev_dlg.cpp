@@ -12,7 +12,11 @@
 #include <chrono>
 #include <thread>
 
+#include <QFileInfo>
+
 #include "c_wait_box.h"
+#include "event_hook.h"
+#include "program_archive.h"
 #include "relay_clock.h"
 #include "settings_file.h"
 #include "special_rows.h"
@@ -162,6 +166,7 @@ void CSettDevDlg::Done(const QString& text) {
 void CSettDevDlg::ReadAll() {
     const RelayTarget target = target_();
     RunLong([&] { ReadAllParameters(*set_, target, prompt_, ProgressSetter()); });
+    audit_.Remember(*set_);
     Done(QStringLiteral("Процесс чтения параметров из устройства завершен."));
 }
 
@@ -169,11 +174,13 @@ void CSettDevDlg::WriteAll() {
     const RelayTarget target = target_();
     const bool onlyChanged = onlyChanged_->isChecked();
     WriteReport report;
+    audit_.BeginWrite(*set_, onlyChanged);
     RunLong([&] { WriteAllParameters(*set_, target, onlyChanged, prompt_, ProgressSetter(), &report); });
     QString text = QStringLiteral("Процесс записи параметров в устройство завершен.");
     if (!report.linkChanged.empty()) {
         text += QStringLiteral("\r\n") + LinkChangedText(report.linkChanged);
     }
+    archive::RecordEvents(audit_.Written(*set_, {}, QStringLiteral("editor")));
     Done(text);
 }
 
@@ -208,6 +215,7 @@ void CSettDevDlg::LoadFile() {
     }
     LoadOutcome outcome;
     RunLong([&] { outcome = LoadSettingsFile(*set_, file->toStdString()); });
+    audit_.NoteFile(*set_, QFileInfo(*file).fileName());
     const bool whole = outcome.status == LoadStatus::Loaded && outcome.bad.empty() && outcome.actions.empty();
     prompt_.Ask({LoadResultText(*set_, outcome, *file), kCaption,
                  whole && !outcome.fileFirmware ? PromptIcon::Information : PromptIcon::Warning});
@@ -219,8 +227,10 @@ void CSettDevDlg::SyncClock() {
                   this);
     wait.ShowNow();
     Pause(std::chrono::milliseconds(500));
-    ClockFailure failure = ClockFailure::None;
-    RunLong([&] { failure = SyncRelayClock(target); });
+    archive::AuditedClockSync sync;
+    RunLong([&] { sync = archive::SyncRelayClockAudited(target, {}); });
+    archive::RecordEvent(sync.event);
+    const ClockFailure failure = sync.failure;
     wait.close();
     if (failure != ClockFailure::None) {
         prompt_.Ask({ClockFailureText(failure), QStringLiteral("Ошибка"), PromptIcon::Warning,
@@ -242,6 +252,7 @@ void CSettDevDlg::Restart() {
     Pause(std::chrono::milliseconds(500));
     RunLong([&] {
         RestartRelay(target);
+        archive::RecordEvent(archive::CommandEvent({}, QStringLiteral("restart")));
         std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     });
     wait.close();

@@ -14,6 +14,7 @@
 
 #include "c_param_grid.h"
 #include "file_chooser.h"
+#include "param_audit.h"
 #include "parameter_set.h"
 #include "prompt.h"
 #include "quiet_dialog.h"
@@ -56,6 +57,7 @@ private:
     Progress ProgressSetter();
 
     std::unique_ptr<ParameterSet> set_;
+    archive::ParamWriteAudit audit_;  // the relay's values as last read or written, for the event archive
     bool online_;
     TargetSource target_;
     platform::Prompt& prompt_;

@@ -4,12 +4,28 @@
 #include <QStringView>
 #include <algorithm>
 
+#include "event_hook.h"
 #include "settings_use.h"
 
 namespace qav::settings {
 
 using platform::PromptIcon;
 using platform::PromptRequest;
+
+QString PasswordActionText(uint32_t actionFlag) {
+    switch (actionFlag) {
+        case PASSWORD_ON_START:
+            return QStringLiteral("запуск программы");
+        case PASSWORD_ON_SETTINGS:
+            return QStringLiteral("настройки программы");
+        case PASSWORD_ON_PARAMS:
+            return QStringLiteral("параметры устройства");
+        case PASSWORD_ON_CONNECT:
+            return QStringLiteral("подключение");
+        default:
+            return QStringLiteral("база данных");
+    }
+}
 
 bool CheckPassword(const _tagSTRUCT_SETTINGS& settings, uint32_t actionFlag, const AskPassword& ask) {
     if (settings.bPassword == 0 || (settings.nPasswordFlags & actionFlag) == 0) {
@@ -20,7 +36,11 @@ bool CheckPassword(const _tagSTRUCT_SETTINGS& settings, uint32_t actionFlag, con
         return false;
     }
     const std::u16string_view stored = PasswordText(settings);
-    return QStringView(stored.data(), static_cast<qsizetype>(stored.size())) == *entered;
+    const bool right = QStringView(stored.data(), static_cast<qsizetype>(stored.size())) == *entered;
+    if (!right) {
+        archive::RecordEvent(archive::PasswordFailedEvent(PasswordActionText(actionFlag)));
+    }
+    return right;
 }
 
 std::optional<PromptRequest> NewPasswordRefusal(const QString& password, const QString& repeat,

@@ -18,6 +18,9 @@ inline constexpr qsizetype kMaxPasswordLength = 255;
 // Asks the operator for the password: the text entered, or nothing when the dialog was cancelled.
 using AskPassword = std::function<std::optional<QString>()>;
 
+// What the password guards, as the archive's password_failed event names it ("подключение", ...).
+QString PasswordActionText(uint32_t actionFlag);
+
 // Whether a protected action may go on. Asks only when protection is on (bPassword) and `actionFlag`
 // (PASSWORD_ON_...) is set in nPasswordFlags; then the entry must equal the stored password exactly, letter
 // case included. A cancelled or wrong entry is not announced: the action just does not happen.

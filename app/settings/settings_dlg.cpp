@@ -1,5 +1,7 @@
 #include "settings_dlg.h"
 
+#include "event_hook.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -402,6 +404,7 @@ void CSettingsDlg::Save() {
     }
     saved_ = form;
     unsavedRecord_ = false;
+    archive::RecordEvent(archive::SettingsEvent(QStringLiteral("Настройки программы сохранены")));
     services_.applyAutostart(form.autoStart);
 }
 

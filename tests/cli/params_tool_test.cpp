@@ -151,12 +151,13 @@ TEST_F(ParamsToolTest, ClockSyncAndRestart) {
 }
 
 TEST_F(ParamsToolTest, AClockTheRelayDoesNotTakeFailsWithTheEditorsText) {
-    // Half the requests refused: with this seed the identification passes and all four attempts fail.
-    SimProcess sim({"--exception", "0.5:4", "--seed", "6"});
+    // Half the requests refused: with this seed the identification and the reading of the clock before the
+    // sync (for the event archive) pass, and all four attempts fail.
+    SimProcess sim({"--exception", "0.5:4", "--seed", "2"});
     const auto sync = RunTool(Args(sim, {"clock", "sync"}), home.Path());
     EXPECT_EQ(sync.status, 1);
     EXPECT_EQ(sync.err,
-              QStringLiteral("Ошибка синхронизации времени.\r\nНевозможно записать часы в устройство.\r\n"));
+              QStringLiteral("Ошибка синхронизации времени.\r\nНевозможно записать число в устройство.\r\n"));
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_F(PollCycleTest, BlocksInOrder) {
     // The first pass reads the settings first: the currents' scale and the bars' ranges depend on them.
     const std::vector<std::pair<int, int>> expected = {
         {150, 3}, {177, 4}, {195, 2}, {200, 2}, {30, 6}, {45, 9}, {60, 9},  {90, 6},
-        {96, 2},  {80, 6},  {36, 9},  {54, 6},  {69, 4}, {73, 2}, {900, 3},
+        {96, 2},  {80, 6},  {36, 9},  {54, 6},  {69, 4}, {73, 3}, {900, 3},
     };
     EXPECT_EQ(source.reads, expected);
     source.reads.clear();

@@ -2,12 +2,15 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
 #include "QAV508DLL.h"
@@ -27,6 +30,7 @@
 #include "panel_fit.h"
 #include "panel_images.h"
 #include "panel_layout.h"
+#include "panel_recorder.h"
 #include "panel_setup.h"
 #include "panel_texts.h"
 #include "password.h"
@@ -100,6 +104,9 @@ struct CCPL_QAV508Dlg::Impl final : monitor::ConnectionView, monitor::CommandVie
     monitor::ConnectionState state;
     monitor::LinkRegisterSource source;
     PanelDisplay display;
+    archive::ArchivingDisplay archiving{
+        display};  // the poller's alarms and journal pointer, also to the archive
+    archive::PanelRecorder* recorder = nullptr;
     monitor::Poller poller;
     monitor::ConnectionManager manager;
     monitor::DeviceCommands commands;
@@ -118,7 +125,7 @@ CCPL_QAV508Dlg::Impl::Impl(CCPL_QAV508Dlg* window, settings::SharedSettings& sha
       layout(*content),
       c(layout.Controls()),
       display(c, window, [this](int mode) { SetRelayModeImage(*c.relayMode, mode); }),
-      poller({source, measures, c.alarmList->Marks(), display, state.link,
+      poller({source, measures, c.alarmList->Marks(), archiving, state.link,
               [this] { return settings::Retries(settings.Snapshot()); }}),
       manager(
           *this, prompt, poller, measures, state,
@@ -166,10 +173,16 @@ void CCPL_QAV508Dlg::Impl::Tick() {
         c.replyShare->SetText(ReplyShareText(goodShare.Add(stats.requests, stats.goodReplies)));
         const WatchdogVerdict verdict = LinkWatchdogTick(state);
         if (verdict.linkLost) {
+            if (recorder) {
+                recorder->LinkLost();
+            }
             display.ShowLinkLost(measures);
             manager.LinkLost();
         }
         if (verdict.linkRestored) {
+            if (recorder) {
+                recorder->LinkRecovered();
+            }
             display.ShowLinkRestored();
             SetLinkStatus(QStringLiteral("Подключен"));
         }
@@ -235,6 +248,8 @@ CCPL_QAV508Dlg::CCPL_QAV508Dlg(settings::SharedSettings& settings, platform::Pro
     connect(c.journal, &QPushButton::clicked, this, &CCPL_QAV508Dlg::journalRequested);
     connect(c.about, &QPushButton::clicked, this, &CCPL_QAV508Dlg::aboutRequested);
     connect(c.exit, &QPushButton::clicked, this, &CCPL_QAV508Dlg::exitRequested);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_J), this), &QShortcut::activated, this,
+            &CCPL_QAV508Dlg::eventsRequested);
 
     // The database dialog exists for the whole run, so its button is usable once the panel is up.
     c.database->setEnabled(true);
@@ -316,6 +331,19 @@ void CCPL_QAV508Dlg::AllowClose() {
     d_->closeAllowed = true;
 }
 
+void CCPL_QAV508Dlg::SetEventRecorder(archive::PanelRecorder* recorder) {
+    d_->recorder = recorder;
+    d_->archiving.SetRecorder(recorder);
+    monitor::ConnectionManager::Observer observer;
+    if (recorder) {
+        observer.connected = [recorder](const monitor::ConnectionSettings& settings, uint32_t firmware) {
+            recorder->Connected(settings, static_cast<int>(firmware));
+        };
+        observer.disconnected = [recorder] { recorder->Disconnected(); };
+    }
+    d_->manager.SetObserver(std::move(observer));
+}
+
 const PanelControls& CCPL_QAV508Dlg::Controls() const {
     return d_->c;
 }
@@ -328,6 +356,13 @@ void CCPL_QAV508Dlg::closeEvent(QCloseEvent* event) {
     }
     event->ignore();
     emit exitRequested();
+}
+
+void CCPL_QAV508Dlg::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Журнал событий"), QKeySequence(Qt::CTRL | Qt::Key_J), this,
+                   &CCPL_QAV508Dlg::eventsRequested);
+    menu.exec(event->globalPos());
 }
 
 void CCPL_QAV508Dlg::resizeEvent(QResizeEvent* event) {

@@ -12,6 +12,10 @@
 #include "prompt.h"
 #include "shared_settings.h"
 
+namespace qav::archive {
+class PanelRecorder;
+}
+
 namespace qav::panel {
 
 class CCPL_QAV508Dlg : public QWidget {
@@ -36,6 +40,9 @@ public:
     QString ConnectedSerialPort() const;
     // Lets the next close request through (the shell's closing sequence has run).
     void AllowClose();
+    // The event archive's recorder of the connection, the alarms and the journal (none: nothing recorded).
+    // It must outlive the panel's connection.
+    void SetEventRecorder(archive::PanelRecorder* recorder);
 
     // The panel's controls, for the shell and for tests.
     const PanelControls& Controls() const;
@@ -51,6 +58,8 @@ signals:
     void parametersRequested();
     void databaseRequested();
     void journalRequested();
+    // The window "Журнал событий": the panel's context menu or Ctrl+J.
+    void eventsRequested();
     // "Выход" or the window's close box: the shell runs its closing sequence.
     void exitRequested();
     // Every display-timer tick (once a second), after the panel's own work.
@@ -58,6 +67,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -9,16 +9,20 @@
 
 #include "autostart.h"
 #include "c_data_dlg.h"
+#include "c_event_log_dlg.h"
 #include "closing_sequence.h"
 #include "command_line.h"
 #include "cx_list_ctrl.h"
 #include "initial_dlg.h"
 #include "live_wait.h"
 #include "main_panel_dlg.h"
+#include "panel_recorder.h"
 #include "param_editor_host.h"
 #include "password_ask.h"
+#include "program_archive.h"
 #include "program_folders.h"
 #include "program_root.h"
+#include "qt_file_chooser.h"
 #include "settings_start.h"
 #include "settings_use.h"
 #include "shared_settings.h"
@@ -67,7 +71,19 @@ int CCPL_QAV508App::Run(const QStringList& arguments) {
 }
 
 int CCPL_QAV508App::RunPanel(settings::SharedSettings& settings, const std::filesystem::path& root) {
+    // The event archive outlives the panel, whose disconnect at the end it records.
+    archive::PanelRecorder events(
+        archive::OpenProgramArchive(archive::EventSource::Panel, [this](const QString& text) {
+            // Told on the archive's thread; shown on the window's.
+            QMetaObject::invokeMethod(
+                qApp,
+                [this, text] {
+                    prompt_.Ask({text, QStringLiteral("КАВ-510"), platform::PromptIcon::Warning});
+                },
+                Qt::QueuedConnection);
+        }));
     CCPL_QAV508Dlg panel(settings, prompt_);
+    panel.SetEventRecorder(&events);
     ShellHooks hooks;
     hooks.journalSubject = [&panel] { return panel.JournalSubjectNow(); };
     hooks.connectedPort = [&panel] { return panel.ConnectedSerialPort(); };
@@ -102,6 +118,15 @@ int CCPL_QAV508App::RunPanel(settings::SharedSettings& settings, const std::file
         },
         prompt_, &panel);
     commands.SetParametersOpener([&parameters] { parameters.Open(); });
+    params::QtFileChooser eventFiles(&panel);
+    archive::CEventLogDlg eventLog(archive::ArchivePath(root), prompt_, eventFiles, &panel);
+    const auto showEventLog = [&eventLog] {
+        eventLog.showNormal();
+        eventLog.raise();
+        eventLog.activateWindow();
+    };
+    QObject::connect(&panel, &CCPL_QAV508Dlg::eventsRequested, &eventLog, showEventLog);
+    QObject::connect(&tray, &CTrayIcon::eventsRequested, &eventLog, showEventLog);
 
     // "-debug": the Modbus traffic window beside the panel. It traces the link from its creation until its
     // destruction, which comes before the panel's and the tray's.

@@ -26,6 +26,7 @@ CTrayIcon::CTrayIcon(TrayImages images, QWidget* panel, QObject* parent)
     menu_->addAction(QStringLiteral("База данных"), this, &CTrayIcon::databaseRequested);
     menu_->addAction(QStringLiteral("Настройки КАВ-510"), this, &CTrayIcon::parametersRequested);
     menu_->addAction(QStringLiteral("Настройки программы"), this, &CTrayIcon::settingsRequested);
+    menu_->addAction(QStringLiteral("Журнал событий"), this, &CTrayIcon::eventsRequested);
     menu_->addSeparator();
     menu_->addAction(QStringLiteral("О программе"), this, &CTrayIcon::aboutRequested);
 

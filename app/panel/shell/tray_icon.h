@@ -50,6 +50,7 @@ signals:
     void databaseRequested();
     void parametersRequested();
     void settingsRequested();
+    void eventsRequested();
     void aboutRequested();
 
 private:

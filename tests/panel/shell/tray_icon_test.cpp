@@ -20,7 +20,7 @@ TEST(TrayIcon, MenuEntriesInOrder) {
         entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
     }
     EXPECT_EQ(entries, QStringList({"Помощь", "-", "База данных", "Настройки КАВ-510", "Настройки программы",
-                                    "-", "О программе"}));
+                                    "Журнал событий", "-", "О программе"}));
 }
 
 TEST(TrayIcon, EntriesRequestTheirCommands) {
@@ -31,6 +31,7 @@ TEST(TrayIcon, EntriesRequestTheirCommands) {
     QSignalSpy parameters(&tray, &CTrayIcon::parametersRequested);
     QSignalSpy settings(&tray, &CTrayIcon::settingsRequested);
     QSignalSpy about(&tray, &CTrayIcon::aboutRequested);
+    QSignalSpy events(&tray, &CTrayIcon::eventsRequested);
     const QList<QAction*> actions = tray.Menu()->actions();
     actions[3]->trigger();  // "Настройки КАВ-510"
     EXPECT_EQ(parameters.count(), 1);
@@ -38,7 +39,9 @@ TEST(TrayIcon, EntriesRequestTheirCommands) {
     EXPECT_EQ(settings.count(), 1);
     actions[0]->trigger();
     actions[2]->trigger();
-    actions[6]->trigger();
+    actions[5]->trigger();  // "Журнал событий"
+    EXPECT_EQ(events.count(), 1);
+    actions[7]->trigger();
     EXPECT_EQ(help.count(), 1);
     EXPECT_EQ(database.count(), 1);
     EXPECT_EQ(about.count(), 1);

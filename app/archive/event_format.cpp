@@ -1,0 +1,180 @@
+#include "event_format.h"
+
+#include <QStringList>
+
+namespace qav::archive {
+
+namespace {
+
+QByteArray JsonString(const QString& text) {
+    QByteArray out = "\"";
+    for (const char c : text.toUtf8()) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            out += QByteArray("\\u00") +
+                   QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
+QString Number(std::optional<double> value) {
+    return value ? NumberText(*value) : QString();
+}
+
+QString Integer(std::optional<int64_t> value) {
+    return value ? QString::number(*value) : QString();
+}
+
+QByteArray CsvCell(const QString& text) {
+    QByteArray cell = text.toUtf8();
+    if (cell.contains(';') || cell.contains('"') || cell.contains('\n') || cell.contains('\r')) {
+        cell.replace("\"", "\"\"");
+        cell = '"' + cell + '"';
+    }
+    return cell;
+}
+
+// JSON Lines members in the contract's order.
+class JsonObject {
+public:
+    void Text(const char* name, const QString& text) { Member(name, JsonString(text)); }
+    void NullableText(const char* name, const QString& text) {
+        text.isEmpty() ? Member(name, "null") : Text(name, text);
+    }
+    void Number(const char* name, std::optional<double> value) {
+        Member(name, value ? NumberText(*value).toLatin1() : QByteArray("null"));
+    }
+    void Integer(const char* name, std::optional<int64_t> value) {
+        Member(name, value ? QByteArray::number(*value) : QByteArray("null"));
+    }
+    QByteArray Done() const { return '{' + body_ + '}'; }
+
+private:
+    void Member(const char* name, const QByteArray& json) {
+        if (!body_.isEmpty()) {
+            body_ += ", ";
+        }
+        body_ += '"' + QByteArray(name) + "\": " + json;
+    }
+    QByteArray body_;
+};
+
+std::optional<int64_t> Wide(std::optional<int> value) {
+    return value ? std::optional<int64_t>(*value) : std::nullopt;
+}
+
+}  // namespace
+
+QString RelayText(const RelayTag& relay) {
+    QString text = relay.link;
+    if (relay.address) {
+        text += QStringLiteral(" адрес %1").arg(*relay.address);
+    }
+    if (relay.firmware) {
+        text += QStringLiteral(" (прошивка %1)").arg(*relay.firmware);
+    }
+    return text.trimmed();
+}
+
+QString EventTextLine(const EventRecord& event) {
+    QStringList parts{event.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), KindTitle(event.kind)};
+    const QString relay = RelayText(event.relay);
+    if (!relay.isEmpty()) {
+        parts << relay;
+    }
+    parts << event.text
+          << QStringLiteral("(%1@%2, %3)").arg(event.user, event.host, SourceName(event.source));
+    return parts.join(QStringLiteral("  "));
+}
+
+QByteArray CsvHeader() {
+    return "time;kind;link;address;firmware;user;host;source;text;alarm;value;relay_time;lost;command;"
+           "register;"
+           "name;old;new;origin;before;after\n";
+}
+
+QByteArray EventCsvLine(const EventRecord& e) {
+    const QStringList cells{IsoLocalTime(e.time),
+                            KindName(e.kind),
+                            e.relay.link,
+                            Integer(Wide(e.relay.address)),
+                            Integer(Wide(e.relay.firmware)),
+                            e.user,
+                            e.host,
+                            SourceName(e.source),
+                            e.text,
+                            Integer(Wide(e.alarm)),
+                            Number(e.value),
+                            e.relayTime,
+                            Integer(e.lost),
+                            e.command,
+                            Integer(Wide(e.reg)),
+                            e.name,
+                            Number(e.oldValue),
+                            Number(e.newValue),
+                            e.origin,
+                            e.before,
+                            e.after};
+    QByteArray line;
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        line += (i > 0 ? ";" : "") + CsvCell(cells[i]);
+    }
+    return line + '\n';
+}
+
+QByteArray EventJsonLine(const EventRecord& e) {
+    JsonObject json;
+    json.Text("time", IsoLocalTime(e.time));
+    json.Text("kind", KindName(e.kind));
+    if (!e.relay.link.isEmpty()) {
+        json.Text("link", e.relay.link);
+    }
+    if (e.relay.address) {
+        json.Integer("address", *e.relay.address);
+    }
+    if (e.relay.firmware) {
+        json.Integer("firmware", *e.relay.firmware);
+    }
+    json.Text("user", e.user);
+    json.Text("host", e.host);
+    json.Text("source", SourceName(e.source));
+    json.Text("text", e.text);
+    switch (e.kind) {
+        case EventKind::Journal:
+        case EventKind::AlarmRaised:
+        case EventKind::AlarmCleared:
+            json.Integer("alarm", Wide(e.alarm));
+            json.Number("value", e.value);
+            if (e.kind == EventKind::Journal) {
+                json.Text("relay_time", e.relayTime);
+            }
+            break;
+        case EventKind::Gap:
+            json.Integer("lost", e.lost);
+            break;
+        case EventKind::Command:
+            json.Text("command", e.command);
+            break;
+        case EventKind::ParamWrite:
+            json.Integer("register", Wide(e.reg));
+            json.Text("name", e.name);
+            json.Number("old", e.oldValue);
+            json.Number("new", e.newValue);
+            json.Text("origin", e.origin);
+            break;
+        case EventKind::ClockSync:
+            json.NullableText("before", e.before);
+            json.NullableText("after", e.after);
+            break;
+        default:
+            break;
+    }
+    return json.Done();
+}
+
+}  // namespace qav::archive
