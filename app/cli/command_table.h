@@ -38,5 +38,6 @@ int RunRestart(CommandContext& context);
 int RunJournal(CommandContext& context);
 int RunSearch(CommandContext& context);
 int RunExport(CommandContext& context);
+int RunWatch(CommandContext& context);
 
 }  // namespace qav::cli
