@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 #include "measure_array.h"
 #include "monitor_display.h"
@@ -29,6 +30,8 @@ public:
     // snapshot cleared, and the alarm row of the lost link listed until ShowLinkRestored.
     void ShowLinkLost(monitor::MeasureArray& measures);
     void ShowLinkRestored();
+    // Register 900 as last shown; empty before the first status read after a reset.
+    std::optional<uint16_t> LastStatus() const;
 
     void ShowCurrents(const monitor::CurrentValues& values) override;
     void ShowVoltages(const monitor::VoltageValues& values) override;
@@ -65,6 +68,7 @@ private:
     std::function<void(int)> setRelayMode_;
     std::array<std::atomic<int>, 3> selection_{};
     std::atomic<unsigned> resets_{0};
+    std::atomic<int> status_{-1};
 };
 
 }  // namespace qav::panel
