@@ -10,6 +10,7 @@ namespace qav::feed {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr std::chrono::seconds kSilentLink{5};
 
 // The link as a watch keeps it: opened at the first pass and again, with growing pauses as the panel's
 // recovery makes them, after it was lost.
@@ -18,6 +19,15 @@ public:
     explicit WatchedLink(const monitor::ConnectionSettings& settings) : settings_(settings) {}
     ~WatchedLink() { Close(); }
 
+    // A relay answered: the link works.
+    void Answered() { lastAnswer_ = Clock::now(); }
+    // Nothing on an open link has answered for as long as the panel's watchdog waits: the link is opened
+    // anew, as the panel's recovery does (a gateway gone silent, a serial adapter unplugged and back).
+    void CheckSilence() {
+        if (open_ && Clock::now() - lastAnswer_ >= kSilentLink) {
+            Lost();
+        }
+    }
     // True when the link is open, after an attempt to open it if one is due.
     bool Ready() {
         if (open_ || Clock::now() < nextAttempt_) {
@@ -27,6 +37,7 @@ public:
         open_ = failure_.isEmpty();
         if (open_) {
             failures_ = 0;
+            lastAnswer_ = Clock::now();
         } else {
             monitor::CloseRelayLink(settings_);
             nextAttempt_ = Clock::now() + std::chrono::seconds(monitor::BackOffSeconds(++failures_));
@@ -51,6 +62,7 @@ private:
     bool open_ = false;
     int failures_ = 0;
     Clock::time_point nextAttempt_ = Clock::now();
+    Clock::time_point lastAnswer_ = Clock::now();
     QString failure_;
 };
 
@@ -89,6 +101,9 @@ void RunWatch(const WatchOptions& options, const std::vector<RecordSink*>& sinks
             RelayRecord record;
             if (watched.Ready()) {
                 record = reader->ReadPass(link, options.connection.retries, events);
+                if (record.online) {
+                    watched.Answered();
+                }
                 if (reader->LinkClosed()) {
                     watched.Lost();
                 }
@@ -105,6 +120,7 @@ void RunWatch(const WatchOptions& options, const std::vector<RecordSink*>& sinks
         for (RecordSink* sink : sinks) {
             sink->PassEnd(records);
         }
+        watched.CheckSilence();
         if (options.count && pass + 1 == *options.count) {
             return;
         }
