@@ -82,7 +82,7 @@ QString PanelFeed::StateText() const {
         return QStringLiteral("MQTT: подключено");
     }
     return status.problem.isEmpty() ? QStringLiteral("MQTT: подключение…")
-                                    : QStringLiteral("MQTT: нет связи (%1)").arg(status.problem);
+                                    : QStringLiteral("MQTT: нет связи с брокером (%1)").arg(status.problem);
 }
 
 }  // namespace qav::feed

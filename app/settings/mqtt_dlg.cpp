@@ -25,6 +25,10 @@ CMqttDlg::CMqttDlg(std::filesystem::path profile, platform::Prompt& prompt, QWid
     c_.username = line(stored.username);
     c_.passwordFile = line(stored.passwordFile);
     c_.tlsCa = line(stored.tlsCa);
+    // Room for a path to be read whole.
+    for (QLineEdit* edit : {c_.host, c_.topic, c_.username, c_.passwordFile, c_.tlsCa}) {
+        edit->setMinimumWidth(320);
+    }
     c_.save = Button(QStringLiteral("Сохранить"));
     c_.close = Button(QStringLiteral("Закрыть"));
 

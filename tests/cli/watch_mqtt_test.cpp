@@ -214,5 +214,50 @@ TEST(WatchMqttBroker, UserNameAndPasswordFile) {
     }
 }
 
+// A certificate authority and a broker certificate for 127.0.0.1, made with openssl; the folder readable by
+// the user a broker started by root runs as.
+bool MakeCertificates(const std::filesystem::path& folder) {
+    using std::filesystem::perms;
+    std::filesystem::permissions(folder, perms::owner_all | perms::group_exec | perms::others_exec);
+    const std::string f = folder.string();
+    const std::string script =
+        "cd " + f +
+        " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -subj /CN=qav-test-ca "
+        "-days 1"
+        " && openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=127.0.0.1"
+        " && printf 'subjectAltName=IP:127.0.0.1\\n' > san.ext"
+        " && openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -out server.crt -days "
+        "1"
+        " -extfile san.ext && chmod 644 server.key ca.crt server.crt";
+    return std::system((script + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+TEST(WatchMqttBroker, TlsWithTheBrokersCertificateAuthority) {
+    TempDir certificates;
+    ASSERT_TRUE(MakeCertificates(certificates.Path()));
+    const std::string f = certificates.Path().string();
+    MqttBroker broker("allow_anonymous true\ncafile " + f + "/ca.crt\ncertfile " + f +
+                      "/server.crt\nkeyfile " + f + "/server.key\n");
+    SimProcess sim;
+    TempDir home;
+    const QStringList base{"--tcp",      QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort()),
+                           "watch",      "--quiet",
+                           "--count",    "3",
+                           "--interval", "0.3",
+                           "--topic",    "tls"};
+    // A subscriber without TLS cannot listen on this port, so the retained state is read by mosquitto_sub.
+    const auto run = RunTool(
+        base + Mqtt(broker) + QStringList{"--tls-ca", QString::fromStdString(f + "/ca.crt")}, home.Path());
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    QProcess sub;
+    sub.start(QStringLiteral("mosquitto_sub"),
+              {"-h", "127.0.0.1", "-p", QString::number(broker.Port()), "--cafile",
+               QString::fromStdString(f + "/ca.crt"), "-t", "tls/1/state", "-C", "1", "-W", "10"});
+    ASSERT_TRUE(sub.waitForFinished(20000));
+    const QJsonObject record = QJsonDocument::fromJson(sub.readAllStandardOutput()).object();
+    EXPECT_TRUE(record[QStringLiteral("online")].toBool()) << sub.readAllStandardError().toStdString();
+    EXPECT_EQ(record[QStringLiteral("address")].toInt(), 1);
+}
+
 }  // namespace
 }  // namespace qav::cli
