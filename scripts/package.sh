@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Debian packages with CPack into build/packages/, from the build the tests run (scripts/configure.sh):
-# cpl-qav510 (the panel, the link library, qav510 and the operator's guide), qav510-sim (the relay
-# simulator) and libqav508dll-dev (the library's header and CMake package).
+# libqav508dll1 (the link library), cpl-qav510 (the panel, qav510, qav510-profile and the operator's guide),
+# qav510-sim (the relay simulator) and libqav508dll-dev (the library's header, CMake and pkg-config files).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,22 +1,23 @@
 #!/usr/bin/env bash
-# The Debian packages as a user gets them: builds them (scripts/package.sh), runs lintian on them (an error
-# fails, warnings are listed), installs them with apt-get, validates the installed desktop entry and
+# The Debian packages as a user gets them: builds the four of them (scripts/package.sh), runs lintian on them
+# (an error or a warning fails), installs them with apt-get, validates the installed desktop entry and
 # metainfo, and runs what they installed from /usr: qav510 --help, qav510-sim --help, qav510 identify against
-# the simulator, a program built against the -dev package with find_package, and the panel under Xvfb,
-# started from a fresh home folder, connecting to the installed simulator. A screenshot of the panel is left
-# in build/installed-panel.png when imagemagick is there.
+# the simulator, a program built against the -dev package twice (with find_package, and with pkg-config
+# alone), and the panel under Xvfb, started from a fresh home folder whose connection qav510-profile wrote,
+# connecting to the installed simulator. A screenshot of the panel is left in build/installed-panel.png when
+# imagemagick is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/package.sh
-cmake --build build -j2 --target qav510-profile  # writes the installed panel's first profile below
 packages=("$PWD"/build/packages/*.deb)
+[ "${#packages[@]}" -eq 4 ] || { echo "expected four packages: ${packages[*]}" >&2; exit 1; }
 
 echo "== lintian"
 lintian_status=0
-lintian --fail-on error "${packages[@]}" >build/lintian.txt 2>&1 || lintian_status=$?
+lintian --fail-on error,warning "${packages[@]}" >build/lintian.txt 2>&1 || lintian_status=$?
 grep -v '^running with root privileges' build/lintian.txt || true
-[ "$lintian_status" -eq 0 ] || { echo "lintian: errors in the packages" >&2; exit 1; }
+[ "$lintian_status" -eq 0 ] || { echo "lintian: errors or warnings in the packages" >&2; exit 1; }
 
 echo "== apt-get install"
 sudo_cmd=()
@@ -29,7 +30,7 @@ desktop-file-validate /usr/share/applications/example.qav510.CPL_QAV510.desktop
 appstreamcli validate --no-net /usr/share/metainfo/example.qav510.CPL_QAV510.metainfo.xml
 test -f /usr/share/icons/hicolor/scalable/apps/example.qav510.CPL_QAV510.svg
 test -f /usr/share/cpl-qav510/CPL_QAV510.html  # where the installed program looks for its guide
-for page in CPL_QAV510 qav510 qav510-sim; do
+for page in CPL_QAV510 qav510 qav510-profile qav510-sim; do
   test -f "/usr/share/man/man1/$page.1.gz"
 done
 
@@ -75,15 +76,26 @@ echo "qav510-sim: $(head -n 1 "$work/sim.out")"
 echo "== qav510 identify"
 /usr/bin/qav510 --tcp "127.0.0.1:$port" identify
 
+echo "== the -dev package needs the library's package alone"
+dev_depends=$(dpkg-query -W -f '${Depends}' libqav508dll-dev)
+[ "$dev_depends" = "libqav508dll1 (= $(dpkg-query -W -f '${Version}' libqav508dll1))" ] ||
+  { echo "libqav508dll-dev depends on: $dev_depends" >&2; exit 1; }
+dpkg-query -W -f '${Depends}\n' cpl-qav510 | grep -q 'libqav508dll1 (= '
+
 echo "== find_package(QAV508DLL)"
 cmake -S packaging/consumer -B "$work/consumer" -G Ninja >/dev/null
 cmake --build "$work/consumer" >/dev/null
 "$work/consumer/qav508dll-consumer" "$port"
 
+echo "== pkg-config qav508dll"
+# shellcheck disable=SC2046  # the flags are words
+cc -o "$work/pkg-config-consumer" packaging/consumer/main.c $(pkg-config --cflags --libs qav508dll)
+"$work/pkg-config-consumer" "$port"
+
 echo "== the installed panel under Xvfb"
 root=$XDG_DATA_HOME/CPL_QAV510
 mkdir -p "$root"
-build/app/settings/qav510-profile "$root/CPL_QAV510.INI" --tcp "127.0.0.1:$port" --autoconnect --autostart
+/usr/bin/qav510-profile "$root/CPL_QAV510.INI" --tcp "127.0.0.1:$port" --autoconnect --autostart
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 eventually 30 test -s "$work/display"

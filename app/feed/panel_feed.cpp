@@ -33,7 +33,7 @@ std::optional<RelayRecord> PanelRecord(const PanelSnapshot& snapshot, const QDat
     return record;
 }
 
-std::optional<MqttSettings> MqttSettingsFrom(const MqttProfile& profile, QString& problem) {
+std::optional<MqttSettings> MqttSettingsFrom(const settings::MqttProfile& profile, QString& problem) {
     MqttSettings settings;
     settings.host = profile.host;
     settings.port = profile.port;

@@ -33,7 +33,7 @@ std::optional<RelayRecord> PanelRecord(const PanelSnapshot& snapshot, const QDat
 
 // The broker settings of a profile section: the password read from its file. Empty, with `problem` set, when
 // the file cannot be read.
-std::optional<MqttSettings> MqttSettingsFrom(const MqttProfile& profile, QString& problem);
+std::optional<MqttSettings> MqttSettingsFrom(const settings::MqttProfile& profile, QString& problem);
 
 class PanelFeed {
 public:

@@ -12,7 +12,7 @@ namespace qav::settings {
 CMqttDlg::CMqttDlg(std::filesystem::path profile, platform::Prompt& prompt, QWidget* parent)
     : CQuietDialog(parent), profile_(std::move(profile)), prompt_(prompt) {
     setWindowTitle(QStringLiteral("Публикация MQTT"));
-    const feed::MqttProfile stored = feed::ReadMqttProfile(profile_);
+    const MqttProfile stored = ReadMqttProfile(profile_);
     const auto line = [this](const std::string& text) {
         return new QLineEdit(QString::fromStdString(text), this);
     };
@@ -51,7 +51,7 @@ CMqttDlg::CMqttDlg(std::filesystem::path profile, platform::Prompt& prompt, QWid
 }
 
 void CMqttDlg::Save() {
-    feed::MqttProfile settings;
+    MqttProfile settings;
     settings.host = c_.host->text().trimmed().toStdString();
     settings.port = c_.port->value();
     settings.topic = c_.topic->text().trimmed().toStdString();
@@ -69,7 +69,7 @@ void CMqttDlg::Save() {
         refuse(QStringLiteral("Для пользователя укажите файл пароля."));
         return;
     }
-    if (!feed::WriteMqttProfile(profile_, settings)) {
+    if (!WriteMqttProfile(profile_, settings)) {
         refuse(QStringLiteral("Невозможно сохранить настройки. Повторите попытку позже."));
         return;
     }

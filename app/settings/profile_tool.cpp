@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,7 +20,7 @@ int Usage() {
         "  --port NAME|PATH     connect through a serial port (COM1, ttyUSB0, /path/to/pty)\n"
         "  --ascii | --rtu      serial framing (default RTU)\n"
         "  --baud 9600|19200\n"
-        "  --address N          the relay's Modbus address\n"
+        "  --address N          the relay's Modbus address (0 to 255)\n"
         "  --autoconnect        connect when the panel starts\n"
         "  --autostart          start the panel with the desktop session\n",
         stderr);
@@ -75,9 +76,19 @@ int main(int argc, char** argv) {
         } else if (option == "--ascii" || option == "--rtu") {
             s.nProtocol = option == "--ascii" ? 1 : 0;
         } else if (option == "--baud" && hasValue) {
-            s.nBaudIndex = std::string_view(argv[++i]) == "19200" ? 1 : 0;
+            const std::string_view baud = argv[++i];
+            if (baud != "9600" && baud != "19200") {
+                return Usage();
+            }
+            s.nBaudIndex = baud == "19200" ? 1 : 0;
         } else if (option == "--address" && hasValue) {
-            s.nDevAddress = std::atoi(argv[++i]);
+            const std::string_view text = argv[++i];
+            int address = -1;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), address);
+            if (error != std::errc() || end != text.data() + text.size() || address < 0 || address > 255) {
+                return Usage();  // a typing slip would otherwise point the panel at another relay
+            }
+            s.nDevAddress = address;
         } else if (option == "--autoconnect") {
             s.bAutoConnect = 1;
         } else if (option == "--autostart") {

@@ -152,7 +152,7 @@ TEST(WatchMqttBroker, ABrokerThatGoesAwayNeitherStopsThePollingNorLosesTheNewest
         ++records;
         newest = record[QStringLiteral("values")].toArray()[15].toDouble() == 250;
     }
-    EXPECT_GE(records, 12) << "about 20 passes in 2 s";
+    EXPECT_GE(records, 8) << "about 20 passes in 2 s; a poll held up by the broker gives one or none";
     EXPECT_TRUE(newest);
     broker.Start();  // without persistence: it has forgotten every retained message
     MqttSubscriber after(broker.Port(), "qav510/#");

@@ -130,13 +130,17 @@ TEST(WatchEnd, SigtermOrSigintEndsItCleanlyAndQuietWritesNothing) {
         WatchProcess watch(
             {"--tcp", QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort()), "watch", "--interval", "0.2"},
             home.Path());
-        const QJsonObject first = watch.NextRecord();
-        const QJsonObject second = watch.NextRecord();
-        ASSERT_TRUE(second[QStringLiteral("online")].toBool());
-        const qint64 apart =
-            QDateTime::fromString(second[QStringLiteral("time")].toString(), Qt::ISODateWithMs)
-                .msecsTo(QDateTime::fromString(first[QStringLiteral("time")].toString(), Qt::ISODateWithMs));
-        EXPECT_GE(-apart, 150) << "one pass every 0.2 s";
+        // A pass starts an interval after the one before, or at once after a long one: never sooner. Five
+        // intervals lie between the starts of the first and the sixth pass, less the first pass's own reads.
+        std::vector<QDateTime> times;
+        for (int k = 0; k < 6; ++k) {
+            const QJsonObject record = watch.NextRecord();
+            ASSERT_TRUE(record[QStringLiteral("online")].toBool());
+            times.push_back(
+                QDateTime::fromString(record[QStringLiteral("time")].toString(), Qt::ISODateWithMs));
+            ASSERT_TRUE(times.back().isValid());
+        }
+        EXPECT_GE(times.front().msecsTo(times.back()), 600) << "one pass every 0.2 s";
         watch.Signal(signal);
         EXPECT_EQ(watch.Wait(), 0) << signal;
     }

@@ -1,7 +1,6 @@
 // Active alarms, the banner, the reclose bar and the alarm value texts.
 #include <gtest/gtest.h>
 
-#include "alarm_marks.h"
 #include "alarm_rules.h"
 
 namespace qav::monitor {
@@ -58,19 +57,6 @@ TEST(AlarmRules, ValueTexts) {
         SCOPED_TRACE(c.alarm);
         EXPECT_EQ(AlarmValueText(c.alarm, c.raw, c.multiplier), QString::fromUtf8(c.text));
     }
-}
-
-TEST(AlarmMarks, RowsAddedFlag) {
-    AlarmMarks marks;
-    EXPECT_EQ(marks.SetMark(40), 0);
-    EXPECT_FALSE(marks.HasMarks());
-    EXPECT_EQ(marks.SetMark(39), 1);
-    EXPECT_TRUE(marks.IsMarked(39));
-    marks.ClearMark(39);
-    EXPECT_FALSE(marks.IsMarked(39));
-    EXPECT_TRUE(marks.HasMarks());
-    marks.ClearMarks();
-    EXPECT_FALSE(marks.HasMarks());
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST_F(PanelPublishingTest, TheDialogWritesTheSectionAndLeavesTheRecordAsItWas) 
     c.save->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 
-    const feed::MqttProfile stored = feed::ReadMqttProfile(dir / "CPL_QAV510.INI");
+    const settings::MqttProfile stored = settings::ReadMqttProfile(dir / "CPL_QAV510.INI");
     EXPECT_EQ(stored.host, "broker.plant");
     EXPECT_EQ(stored.port, 8883);
     EXPECT_EQ(stored.topic, "plant/line1");
@@ -98,11 +98,11 @@ TEST_F(PanelPublishingTest, TheDialogWritesTheSectionAndLeavesTheRecordAsItWas) 
 
 TEST_F(PanelPublishingTest, TheConnectedPanelPublishesItsRelay) {
     MqttBroker broker;
-    feed::MqttProfile profile;
+    settings::MqttProfile profile;
     profile.host = "127.0.0.1";
     profile.port = broker.Port();
     profile.topic = "desk";
-    ASSERT_TRUE(feed::WriteMqttProfile(dir / "CPL_QAV510.INI", profile));
+    ASSERT_TRUE(settings::WriteMqttProfile(dir / "CPL_QAV510.INI", profile));
     sim.Command("set 45 231");
     sim.Command("alarm 12 342");
     MqttSubscriber sub(broker.Port(), "desk/#");

@@ -2,12 +2,11 @@
 // which it leaves as it is. Publishing is on when the section has a host.
 #pragma once
 
-#include <QString>
 #include <filesystem>
 #include <optional>
 #include <string>
 
-namespace qav::feed {
+namespace qav::settings {
 
 struct MqttProfile {
     std::string host;  // empty: the panel does not publish
@@ -24,4 +23,4 @@ MqttProfile ReadMqttProfile(const std::filesystem::path& profile);
 // file cannot be written or a value cannot be stored (a line break in it).
 bool WriteMqttProfile(const std::filesystem::path& profile, const MqttProfile& settings);
 
-}  // namespace qav::feed
+}  // namespace qav::settings

@@ -47,7 +47,7 @@ private:
 }  // namespace
 
 std::unique_ptr<QObject> StartPanelPublishing(CCPL_QAV508Dlg& panel, settings::SharedSettings& settings) {
-    const feed::MqttProfile profile = feed::ReadMqttProfile(platform::ProfilePath());
+    const settings::MqttProfile profile = settings::ReadMqttProfile(platform::ProfilePath());
     if (profile.host.empty()) {
         return nullptr;
     }

@@ -4,7 +4,7 @@
 
 #include "private_profile.h"
 
-namespace qav::feed {
+namespace qav::settings {
 namespace {
 
 constexpr std::string_view kSection = "mqtt";
@@ -50,4 +50,4 @@ bool WriteMqttProfile(const std::filesystem::path& profile, const MqttProfile& s
     return true;
 }
 
-}  // namespace qav::feed
+}  // namespace qav::settings

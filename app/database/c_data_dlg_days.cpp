@@ -1,0 +1,121 @@
+// The database window's list of recorded days: listing, loading and deleting them.
+#include "c_data_dlg.h"
+
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "c_graph_mix.h"
+#include "data_dlg_parts.h"
+#include "db_file.h"
+
+namespace qav::database {
+
+QString CDataDlg::SelectedName() const {
+    const QList<QTableWidgetItem*> selected = fileList_->selectedItems();
+    if (selected.isEmpty()) {
+        return {};
+    }
+    return fileList_->item(selected.front()->row(), 0)->text();
+}
+
+void CDataDlg::UpdateFileButtons() {
+    const bool any = !fileList_->selectedItems().isEmpty();
+    export_->setEnabled(any);
+    delete_->setEnabled(any);
+}
+
+void CDataDlg::RefreshDbList() {
+    fileList_->setRowCount(0);
+    const DbFolderScan scan = ScanDbFolder(folder_);
+    for (const DbListProblem& problem : scan.problems) {
+        if (prompt_.Ask(ProblemQuestion(problem)) == platform::PromptAnswer::Yes) {
+            std::error_code ignored;
+            std::filesystem::remove(folder_ / problem.name.toStdString(), ignored);
+        }
+    }
+    int number = 0;
+    for (const DbListEntry& e : scan.entries) {
+        AddDataRow(fileList_, fileList_->rowCount(), {e.name, e.date, e.time}, number++);
+    }
+    UpdateFileButtons();
+}
+
+void CDataDlg::LoadDbFile(int row) {
+    if (row < 0 || row >= fileList_->rowCount()) {
+        return;
+    }
+    const QString name = fileList_->item(row, 0)->text();
+    setWindowTitle(DataDlgCaption());
+    DbLoad load = ReadDbFile(folder_ / name.toStdString());
+    if (!load.opened) {
+        return;
+    }
+    if (load.verdict != DB_VALID) {
+        prompt_.Ask(DamagedLoadBox(name));
+        return;
+    }
+    records_ = std::move(load.records);
+    FillAlarmHistory();
+    RescaleChannels({true, true, true, true, true});
+    ReplotChart();
+    chart_->SetCaption(QStringLiteral("Файл: ") + name);
+    chart_->RefreshChart();
+}
+
+bool CDataDlg::RemoveDay(const QString& name) {
+    // The day being recorded stays, as its open file would on other systems: the records still to come would
+    // go to a file no longer in the folder.
+    if (name == recorder_->OpenFileName()) {
+        return false;
+    }
+    std::error_code error;
+    return std::filesystem::remove(folder_ / name.toStdString(), error);
+}
+
+void CDataDlg::DeleteSelected() {
+    const QList<QTableWidgetItem*> selected = fileList_->selectedItems();
+    if (selected.isEmpty()) {
+        return;
+    }
+    const int row = selected.front()->row();
+    const DbListEntry entry{fileList_->item(row, 0)->text(), fileList_->item(row, 1)->text(), {}};
+    if (prompt_.Ask(DeleteQuestion(entry)) != platform::PromptAnswer::Yes) {
+        return;
+    }
+    if (RemoveDay(entry.name)) {
+        fileList_->removeRow(row);
+    } else {
+        prompt_.Ask(DeleteFailedBox(entry.name));
+    }
+    UpdateFileButtons();
+}
+
+void CDataDlg::DeleteAll() {
+    if (prompt_.Ask(DeleteAllQuestion()) != platform::PromptAnswer::Yes) {
+        return;
+    }
+    for (int row = fileList_->rowCount() - 1; row >= 0; --row) {
+        const QString name = fileList_->item(row, 0)->text();
+        if (RemoveDay(name)) {
+            fileList_->removeRow(row);
+        } else {
+            prompt_.Ask(DeleteFailedBox(name));
+        }
+    }
+    UpdateFileButtons();
+}
+
+void CDataDlg::FileListMenu(const QPoint& at) {
+    if (SelectedName().isEmpty()) {
+        return;
+    }
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Обновить"), this, &CDataDlg::RefreshDbList);
+    menu.addAction(QStringLiteral("Удалить"), this, &CDataDlg::DeleteSelected);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Отправить данные в Excel"), this, &CDataDlg::ExportSelected);
+    menu.exec(fileList_->viewport()->mapToGlobal(at));
+}
+
+}  // namespace qav::database

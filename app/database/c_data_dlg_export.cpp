@@ -1,0 +1,47 @@
+// The database window's export of a recorded day to a spreadsheet, with its progress.
+#include "c_data_dlg.h"
+
+#include <QCoreApplication>
+#include <QProgressDialog>
+
+#include "data_dlg_parts.h"
+#include "db_export.h"
+
+namespace qav::database {
+
+void CDataDlg::ExportSelected() {
+    const QString name = SelectedName();
+    if (name.isEmpty()) {
+        return;
+    }
+    const QString suggested =
+        QString::fromStdString((folder_ / DefaultExportName(name).toStdString()).string());
+    const QString out = services_.askSavePath(this, suggested);
+    if (out.isEmpty()) {
+        return;
+    }
+    QProgressDialog progress(QStringLiteral("Экспорт файла \"%1\"...").arg(name), QString(), 0, 1000, this);
+    progress.setWindowTitle(DataDlgCaption());
+    progress.setMinimumDuration(300);
+    progress.setWindowModality(Qt::WindowModal);
+    ExportResult result;
+    services_.runAlive([&] {
+        result = ExportDay(
+            folder_ / name.toStdString(), out.toStdString(), [&progress](int64_t done, int64_t total) {
+                const int permille = total > 0 ? static_cast<int>(done * 1000 / total) : 1000;
+                QMetaObject::invokeMethod(
+                    &progress, [&progress, permille] { progress.setValue(permille); }, Qt::QueuedConnection);
+            });
+    });
+    QCoreApplication::removePostedEvents(&progress);
+    progress.reset();
+    if (const auto failure = ExportFailureBox(result, name, out)) {
+        prompt_.Ask(*failure);
+        return;
+    }
+    if (prompt_.Ask(ExportDoneQuestion()) == platform::PromptAnswer::Yes) {
+        services_.openFile(out);
+    }
+}
+
+}  // namespace qav::database
