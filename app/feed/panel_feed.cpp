@@ -56,8 +56,15 @@ void PanelFeed::Publish(const PanelSnapshot& snapshot) {
     const QDateTime now = QDateTime::currentDateTime();
     const std::optional<RelayRecord> record = PanelRecord(snapshot, now);
     if (!record) {
+        if (connected_) {
+            const RelayRecord offline =
+                OfflineRecord(now, snapshot.link, snapshot.address, QStringLiteral("Отключен"));
+            publisher_->PublishState(offline.address, RecordJson(offline));
+        }
+        connected_ = false;
         return;
     }
+    connected_ = true;
     publisher_->PublishState(record->address, RecordJson(*record));
     if (!record->alarms) {
         return;

@@ -39,7 +39,8 @@ class PanelFeed {
 public:
     explicit PanelFeed(std::unique_ptr<MqttPublisher> publisher) : publisher_(std::move(publisher)) {}
 
-    // Publishes the snapshot's record and the alarms that changed since the previous one.
+    // Publishes the snapshot's record and the alarms that changed since the previous one; once the operator
+    // disconnects, an offline record ("Отключен") in place of the last values.
     void Publish(const PanelSnapshot& snapshot);
     // "MQTT: подключено" or why not, for the panel's state.
     QString StateText() const;
@@ -47,6 +48,7 @@ public:
 private:
     std::unique_ptr<MqttPublisher> publisher_;
     monitor::AlarmSet published_;
+    bool connected_ = false;
 };
 
 }  // namespace qav::feed

@@ -132,6 +132,13 @@ TEST_F(PanelPublishingTest, TheConnectedPanelPublishesItsRelay) {
     EXPECT_EQ(sub.WaitFor([](const MqttMessage& m) { return m.topic == "desk/status"; }).payload, "online");
 
     panel.Disconnect();
+    const auto offline = [](const MqttMessage& m) {
+        return m.topic == "desk/1/state" &&
+               Json(m)[QStringLiteral("error")].toString() == QStringLiteral("Отключен");
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !sub.WaitFor(offline, std::chrono::milliseconds(0)).topic.empty(); }, 10000))
+        << "the last values do not stay retained as if the relay were still watched";
     panel.AllowClose();
     panel.close();
 }
