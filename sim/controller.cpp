@@ -109,6 +109,8 @@ const char* Controller::Help() {
            "  set REG VALUE               force a register: parameters take any value, the clock a BCD\n"
            "                              field, 903 acts as a command; read-only registers hold the value\n"
            "  release REG|all             let forced read-only registers follow the relay again\n"
+           "  stick REG | unstick REG     parameter REG acknowledges a master's writes without taking the\n"
+           "                              value (a worn memory cell), or takes them again\n"
            "  start | stop                the front panel's start and stop (no remote permission needed)\n"
            "  reset | restart             as commands 55 and 88\n"
            "  alarm BIT [VALUE]           raise alarm bit 0-31 with its value and a journal entry\n"
@@ -175,7 +177,8 @@ std::string Controller::Dispatch(const std::string& name, Args& args) {
     static constexpr Command kCommands[] = {
         {"help", &Controller::HelpText},    {"state", &Controller::State},
         {"get", &Controller::Get},          {"set", &Controller::Set},
-        {"release", &Controller::Release},  {"start", &Controller::Motor},
+        {"release", &Controller::Release},  {"stick", &Controller::Stick},
+        {"unstick", &Controller::Stick},    {"start", &Controller::Motor},
         {"stop", &Controller::Motor},       {"reset", &Controller::Reset},
         {"restart", &Controller::Reset},    {"alarm", &Controller::Alarm},
         {"trip", &Controller::Alarm},       {"clear", &Controller::Clear},
@@ -247,6 +250,12 @@ std::string Controller::Set(const std::string&, Args& args) {
     const auto reg = static_cast<uint16_t>(Number(args, "register", 0, 0xFFFF));
     const long value = Number(args, "value", -32768, 0xFFFF);
     Expect(relay_->With([&](Relay& relay) { return relay.Set(reg, static_cast<uint16_t>(value)); }));
+    return "ok";
+}
+
+std::string Controller::Stick(const std::string& name, Args& args) {
+    const auto reg = static_cast<uint16_t>(Number(args, "register", 0, 0xFFFF));
+    relay_.With([&](Relay& relay) { relay.Stick(reg, name == "stick"); });
     return "ok";
 }
 

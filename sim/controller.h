@@ -43,6 +43,7 @@ private:
     std::string Get(const std::string& name, Args& args);
     std::string Set(const std::string& name, Args& args);
     std::string Release(const std::string& name, Args& args);
+    std::string Stick(const std::string& name, Args& args);
     std::string Motor(const std::string& name, Args& args);
     std::string Reset(const std::string& name, Args& args);
     std::string Alarm(const std::string& name, Args& args);

@@ -57,6 +57,9 @@ ExceptionCode Relay::Write(uint16_t reg, uint16_t value) {
         case Area::kClock:
             return clock_.WriteBcd(ClockField(reg), value);
         case Area::kParameter: {
+            if (stuck_.count(reg) != 0) {
+                return ExceptionCode::kNone;
+            }
             const ExceptionCode result = params_.Write(reg, value);
             if (result == ExceptionCode::kNone) {
                 AfterParameterChange(reg);

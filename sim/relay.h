@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,8 @@ public:
     ExceptionCode Set(uint16_t reg, uint16_t value);
     void Release(uint16_t reg) { pins_.erase(reg); }
     void ReleaseAll() { pins_.clear(); }
+    // A parameter whose memory cell no longer takes a value: a master's write is acknowledged and lost.
+    void Stick(uint16_t reg, bool stuck) { stuck ? (void)stuck_.insert(reg) : (void)stuck_.erase(reg); }
 
     // The present content of a register (0 for one that does not exist).
     uint16_t Value(uint16_t reg) const override;
@@ -106,6 +109,7 @@ private:
     MeasurementImage measured_{};
     std::array<uint16_t, 32> tripValues_{};
     std::map<uint16_t, uint16_t> pins_;
+    std::set<uint16_t> stuck_;
     uint32_t alarms_ = 0;
     uint16_t lastCommand_ = 0;
     uint8_t address_ = 1;

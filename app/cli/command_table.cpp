@@ -10,14 +10,18 @@ constexpr Command kCommands[] = {
      "read the 97 parameters and save them as a settings file (.qav510 format); a read that fails leaves no "
      "file",
      RunParamsRead},
-    {"params write", "FILE [--all]",
-     "write the file's editable rows that differ from the relay (all with --all); a row the relay refuses, "
-     "or a value outside its limits, is reported by register and name and the others are still written; "
-     "when the relay's rows cannot all be read first, nothing is written",
+    {"params write", "FILE [--all] [--actions]",
+     "write the file's editable rows that differ from the relay (all with --all), the link rows (222, 223, "
+     "227-229) last, and read every written row back; a row the relay refuses, a value outside its limits "
+     "or a read-back that differs is reported by register and name and the others are still written; "
+     "nothing is written when the relay's rows cannot all be read first, when a value of the file is not a "
+     "whole number in register units, or when the file sets an action row (221, 242) to 1 without "
+     "--actions",
      RunParamsWrite},
-    {"params compare", "FILE",
-     "rows where the file and the relay differ: register, name, relay, file (tab-separated); exits 0 when "
-     "equal, 1 when different, 2 on trouble",
+    {"params compare", "FILE [--all-rows]",
+     "editable rows where the file and the relay differ (the read-only rows too with --all-rows): register, "
+     "name, relay, file (tab-separated); exits 0 when equal, 1 when different or the file is refused, 2 on "
+     "trouble with the relay",
      RunParamsCompare},
     {"params defaults", "FILE [--firmware N]", "a settings file with the factory defaults (offline)",
      RunParamsDefaults},

@@ -1,5 +1,7 @@
 // params read|write|compare|defaults: the relay's parameters and settings files, as the editor does them.
+#include <QStringList>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "QAV508DLL.h"
@@ -8,10 +10,12 @@
 #include "cli_output.h"
 #include "command_table.h"
 #include "private_profile.h"
+#include "register_text.h"
 #include "relay_parameters.h"
 #include "relay_session.h"
 #include "reporting_prompt.h"
 #include "settings_file.h"
+#include "special_rows.h"
 
 namespace qav::cli {
 
@@ -33,19 +37,69 @@ void ReadRelay(ParameterSet& set, const RelaySession& relay) {
     }
 }
 
-// A file to load must exist and hold the parameters' section with at least one of their keys.
-void RequireSettingsFile(const ParameterSet& set, const std::filesystem::path& file) {
-    const auto read = platform::ReadWholeFile(file);
-    if (read.status != platform::ReadStatus::Ok) {
-        throw Failure{QStringLiteral("Невозможно прочитать файл настроек %1").arg(Name(file))};
+// A file to load must be readable and hold at least one of the 97 keys, each a whole number in register
+// units; nothing is written otherwise.
+params::SettingsFileContent RequireSettingsFile(const ParameterSet& set, const std::filesystem::path& file) {
+    params::SettingsFileContent content = params::ReadSettingsFile(set.Catalogue(), file);
+    if (content.status != platform::ReadStatus::Ok) {
+        throw Failure{params::UnreadableFileText(Name(file))};
     }
-    for (const params::ParameterDef& def : set.Catalogue().Rows()) {
-        if (platform::ReadProfileString(file, params::kSettingsFileSection, std::to_string(def.reg))) {
-            return;
+    if (!content.IsSettingsFile()) {
+        throw Failure{params::NotSettingsFileText(Name(file))};
+    }
+    if (!content.bad.empty()) {
+        QStringList lines{
+            QStringLiteral("В файле настроек %1 значения параметров не являются целыми числами в "
+                           "единицах регистра; ничего не записано:")
+                .arg(Name(file))};
+        for (const params::BadValue& bad : content.bad) {
+            lines << params::BadValueText(set, bad);
         }
+        throw Failure{lines.join(QStringLiteral("\r\n"))};
     }
-    throw Failure{
-        QStringLiteral("В файле %1 нет параметров КАВ-510 (раздел [QAV510config]).").arg(Name(file))};
+    return content;
+}
+
+// A file that sets an action row to 1 is written only when the engineer asks for the action.
+void RefuseActions(const ParameterSet& set, const params::SettingsFileContent& content,
+                   const std::filesystem::path& file) {
+    const std::vector<int32_t> actions = content.Actions();
+    if (actions.empty()) {
+        return;
+    }
+    QStringList lines{
+        QStringLiteral("Файл настроек %1 задает действия; ничего не записано (чтобы выполнить их, "
+                       "укажите --actions):")
+            .arg(Name(file))};
+    for (const int32_t reg : actions) {
+        lines << QStringLiteral("%1 = 1 (%2)").arg(set.DisplayName(reg), params::ActionText(reg));
+    }
+    throw Failure{lines.join(QStringLiteral("\r\n"))};
+}
+
+void SayFirmwareDiffers(const params::SettingsFileContent& content, const ParameterSet& set) {
+    const auto found = content.values.find(params::kFirmwareRegister);
+    if (found != content.values.end() && found->second != set.Catalogue().Firmware()) {
+        PrintMessage(params::FirmwareDiffersText(found->second, set.Catalogue().Firmware()));
+    }
+}
+
+// Every row written is read back; a row the relay holds differently is reported. False when any was.
+bool ReadBack(const ParameterSet& set, const RelaySession& relay, const std::vector<int32_t>& written) {
+    bool same = true;
+    for (const int32_t reg : written) {
+        const auto value = params::ReadParameter({relay.Address(), relay.Retries()}, reg);
+        if (value == set.RegisterValue(reg)) {
+            continue;
+        }
+        same = false;
+        const params::ParameterDef& def = *set.Catalogue().Find(reg);
+        PrintMessage(
+            QStringLiteral("Проверка записи: %1 записано %2, в устройстве %3.")
+                .arg(set.DisplayName(reg), set.ValueText(reg),
+                     value ? params::RegisterValueText(def, *value) : QStringLiteral("не прочитано")));
+    }
+    return same;
 }
 
 // Saves the set as the editor does, but into a copy of the file that replaces it only when every key was
@@ -80,49 +134,64 @@ int RunParamsRead(CommandContext& context) {
 
 int RunParamsWrite(CommandContext& context) {
     const bool all = context.args.TakeFlag("--all");
+    const bool actions = context.args.TakeFlag("--actions");
     const std::filesystem::path file = context.args.TakePositional("FILE");
     context.args.Finish();
     const RelaySession relay(context.connection);
     ParameterSet set(static_cast<int32_t>(relay.Identity().firmware));
-    RequireSettingsFile(set, file);
+    const params::SettingsFileContent content = RequireSettingsFile(set, file);
+    if (!actions) {
+        RefuseActions(set, content, file);
+    }
+    SayFirmwareDiffers(content, set);
     ReadRelay(set, relay);
-    params::LoadSettingsFile(set, file);
+    params::LoadSettingsFile(set, file, actions);
     ReportingPrompt prompt;
-    params::WriteAllParameters(set, {relay.Address(), relay.Retries()}, !all, prompt, ShowProgress);
+    params::WriteReport report;
+    params::WriteAllParameters(set, {relay.Address(), relay.Retries()}, !all, prompt, ShowProgress, &report);
     EndProgress();
-    return prompt.Reports() == 0 ? kExitSuccess : kExitFailure;
+    const bool readBack = ReadBack(set, relay, report.written);
+    if (!report.linkChanged.empty()) {
+        PrintMessage(params::LinkChangedText(report.linkChanged));
+    }
+    return prompt.Reports() == 0 && readBack ? kExitSuccess : kExitFailure;
 }
 
 int RunParamsCompare(CommandContext& context) {
+    const bool allRows = context.args.TakeFlag("--all-rows");
     const std::filesystem::path file = context.args.TakePositional("FILE");
     context.args.Finish();
+    std::optional<RelaySession> relay;
+    std::optional<ParameterSet> set;
     try {
-        const RelaySession relay(context.connection);
-        ParameterSet set(static_cast<int32_t>(relay.Identity().firmware));
-        RequireSettingsFile(set, file);
-        ReadRelay(set, relay);
-        ParameterSet fromFile(set.Catalogue().Firmware());
-        for (const params::ParameterDef& def : set.Catalogue().Rows()) {
-            fromFile.SetRegisterValue(def.reg, set.RegisterValue(def.reg), false);
-        }
-        params::LoadSettingsFile(fromFile, file);  // marks exactly the rows that differ
-        bool differ = false;
-        for (const params::ParameterDef& def : set.Catalogue().Rows()) {
-            if (fromFile.Changed(def.reg)) {
-                differ = true;
-                PrintResult(
-                    QStringLiteral("%1\t%2\t%3\t%4")
-                        .arg(def.reg)
-                        .arg(QString::fromUtf8(def.name.data(), static_cast<qsizetype>(def.name.size())),
-                             set.ValueText(def.reg), fromFile.ValueText(def.reg)));
-            }
-        }
-        return differ ? kExitFailure : kExitSuccess;
+        relay.emplace(context.connection);
+        set.emplace(static_cast<int32_t>(relay->Identity().firmware));
     } catch (const Failure& failure) {
-        // As diff does: 1 means different, so trouble is 2.
+        // As diff does: 1 means different, so trouble with the relay is 2.
         PrintMessage(failure.text);
         return kExitUsage;
     }
+    const params::SettingsFileContent content = RequireSettingsFile(*set, file);
+    SayFirmwareDiffers(content, *set);
+    try {
+        ReadRelay(*set, *relay);
+    } catch (const Failure& failure) {
+        PrintMessage(failure.text);
+        return kExitUsage;
+    }
+    bool differ = false;
+    for (const auto& [reg, value] : content.values) {
+        const params::ParameterDef& def = *set->Catalogue().Find(reg);
+        if ((!def.editable && !allRows) || value == set->RegisterValue(reg)) {
+            continue;
+        }
+        differ = true;
+        PrintResult(QStringLiteral("%1\t%2\t%3\t%4")
+                        .arg(reg)
+                        .arg(QString::fromUtf8(def.name.data(), static_cast<qsizetype>(def.name.size())),
+                             set->ValueText(reg), params::RegisterValueText(def, value)));
+    }
+    return differ ? kExitFailure : kExitSuccess;
 }
 
 int RunParamsDefaults(CommandContext& context) {

@@ -53,9 +53,9 @@ int RunSearch(CommandContext& context) {
             EndProgress();
             PrintResult(QStringList{row.port, row.name, row.id, row.settings}.join(QLatin1Char('\t')));
         },
-        [&mutex, &shares](std::size_t port, double share) {
+        [&mutex, &shares](std::size_t port, const settings::SearchPosition& position) {
             const std::lock_guard lock(mutex);
-            shares[port] = share;
+            shares[port] = position.share;
             ShowProgress(static_cast<int>(100 * *std::min_element(shares.begin(), shares.end())));
         },
         [&mutex](std::size_t, const QString& notice) {

@@ -19,6 +19,7 @@
 #include "data_dlg_parts.h"
 #include "history_icons.h"
 #include "qt_color.h"
+#include "settings_use.h"
 
 namespace qav::database {
 
@@ -56,6 +57,10 @@ CDataDlg::CDataDlg(settings::SharedSettings& settings, platform::Prompt& prompt,
     listRefresh_.setSingleShot(true);
     listRefresh_.setInterval(kListRefreshMs);
     connect(&listRefresh_, &QTimer::timeout, this, &CDataDlg::RefreshDbList);
+    // The recorded day grows at the refresh interval of the settings.
+    dayRefresh_.setInterval(settings::RefreshIntervalSeconds(settings_.Snapshot()) * 1000);
+    connect(&dayRefresh_, &QTimer::timeout, this, &CDataDlg::FollowRecordedDay);
+    dayRefresh_.start();
     recorder_ = std::make_unique<Recorder>(RecorderDeps{
         folder_, std::move(clock), [this] { return settings_.Snapshot().nRecordInterval; },
         [this] { return settings_.Snapshot().bAutoRecord != 0; }, std::move(snapshot), prompt_, *this});

@@ -82,6 +82,12 @@ public:
     void SetOperatorMaximum(int k, const QString& text);
     void ChooseChannelColor(int k);
     void CenterOnAlarm(int row);
+    // The interval and "Макс:" edits when the operator leaves them: a text that is not a number goes back to
+    // the stored value, and the operator is told.
+    void CheckIntervalText();
+    void CheckMaximumText(int k);
+    // While the recorder writes the loaded day, the list and the chart take what it added.
+    void FollowRecordedDay();
 
     // The controls, for tests.
     CGraphMix* Chart() const { return chart_; }
@@ -95,6 +101,7 @@ public:
     const DbRecords& Records() const { return records_; }
     bool OperatorSet(int k) const { return operatorSet_[static_cast<std::size_t>(k)]; }
     bool ListRefreshArmed() const { return listRefresh_.isActive(); }
+    QComboBox* ChannelSelector(int k) const { return combos_[static_cast<std::size_t>(k)]; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -103,6 +110,8 @@ protected:
 private:
     void UpdateRecordButtons() override;
     void ArmListRefresh() override;
+    // The loaded day read again, the view and the operator's maxima kept.
+    void ReloadDay();
     void ShowNotice(const platform::PromptRequest& box) override;
 
     void Build();
@@ -112,6 +121,7 @@ private:
     void ShowMaxima();
     void GiveChartScales();
     void ReplotChart();
+    void GiveChartNames();
     void FillAlarmHistory();
     void UpdateFileButtons();
     void FileListMenu(const QPoint& at);
@@ -131,6 +141,8 @@ private:
     std::array<bool, kChartChannels> operatorSet_{};
     bool writingControls_ = false;
     QTimer listRefresh_;
+    QTimer dayRefresh_;
+    QString loadedName_;  // the day shown
 
     CGraphMix* chart_ = nullptr;
     QTableWidget* fileList_ = nullptr;

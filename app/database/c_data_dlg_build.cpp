@@ -1,25 +1,25 @@
 // The database window's controls, laid out on its dialog template.
 #include "c_data_dlg.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QSlider>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 #include "c_color_rect.h"
 #include "c_graph_mix.h"
 #include "c_icon_button.h"
 #include "data_dlg_parts.h"
+#include "day_reading.h"
 #include "dialog_units.h"
 #include "history_icons.h"
+#include "window_fit.h"
 
 namespace qav::database {
 
@@ -29,30 +29,32 @@ constexpr int kCheckIds[] = {1193, 1194, 1196, 1197, 1199};
 constexpr QSize kTemplate(594, 430);
 constexpr int kChannelTop = 256;  // first selector row, dialog units
 constexpr int kChannelStep = 14;
+// On a large screen the window grows with it, up to one and a half times its designed size.
+constexpr double kLargestScale = 1.5;
 
 }  // namespace
 
 void CDataDlg::Build() {
+    // The controls lie on a page of the template's size, drawn in the font that makes the page as large as
+    // the screen's free area holds: smaller than designed on a small screen, larger on a large one, and
+    // never with a part out of reach.
+    if (screen() != nullptr) {
+        setFont(panel::FontFittingUnits(font(), kTemplate,
+                                        screen()->availableGeometry().size() - panel::kWindowFrameAllowance,
+                                        kLargestScale));
+    }
     const panel::DialogBase base = panel::DialogBaseOf(font());
     auto at = [base](int x, int y, int w, int h) { return panel::MapDialogRect(QRect(x, y, w, h), base); };
-    // The controls lie on a page of the template's size; a screen too small for it gets scroll bars.
-    auto* scroll = new QScrollArea(this);
-    auto* page = new QWidget;
+    auto* page = new QWidget(this);
     page->setFixedSize(panel::MapDialogSize(kTemplate, base));
-    scroll->setWidget(page);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
-    const QSize screen = QGuiApplication::primaryScreen() != nullptr
-                             ? QGuiApplication::primaryScreen()->availableSize()
-                             : page->size();
-    resize(page->size().boundedTo(screen - QSize(16, 48)));
-    setMaximumSize(page->size() + QSize(2, 2));
+    setFixedSize(page->size());
 
     chart_ = new CGraphMix(at(7, 7, 579, 233).size(), page);
     chart_->move(at(7, 7, 579, 233).topLeft());
     chart_->SetMode(CGraphMix::MODE_ZOOM);
+    chart_->SetValueSource([this](int k, double t) {
+        return RecordedValueAt(records_, Rows()[static_cast<std::size_t>(k)], t);
+    });
     connect(chart_, &CGraphMix::viewChanged, this, [this] {
         ReplotChart();
         chart_->RefreshChart();
@@ -151,6 +153,8 @@ void CDataDlg::Build() {
         combos_[i] = new QComboBox(page);
         combos_[i]->addItems(entries);
         combos_[i]->setGeometry(at(229, y, 228, 12));
+        // The list opens wide enough for the longest name, which the closed box may cut.
+        combos_[i]->view()->setMinimumWidth(combos_[i]->view()->sizeHintForColumn(0) + 24);
         maxEdits_[i] = new QLineEdit(page);
         maxEdits_[i]->setGeometry(at(460, y, 31, 12));
         maxEdits_[i]->setEnabled(false);
@@ -160,6 +164,7 @@ void CDataDlg::Build() {
         connect(combos_[i], &QComboBox::activated, this, [this, k](int entry) { SelectChannel(k, entry); });
         connect(maxEdits_[i], &QLineEdit::textEdited, this,
                 [this, k](const QString& text) { SetOperatorMaximum(k, text); });
+        connect(maxEdits_[i], &QLineEdit::editingFinished, this, [this, k] { CheckMaximumText(k); });
         connect(swatches_[i], &CColorRect::doubleClicked, this, [this, k] { ChooseChannelColor(k); });
     }
 
@@ -214,6 +219,7 @@ void CDataDlg::Build() {
         }
         SaveSettings([seconds](settings::_tagSTRUCT_SETTINGS& s) { s.nRecordInterval = seconds; });
     });
+    connect(interval_, &QLineEdit::editingFinished, this, &CDataDlg::CheckIntervalText);
     refresh_ = new QLineEdit(page);
     refresh_->hide();
     connect(refresh_, &QLineEdit::textEdited, this, [this](const QString& text) {

@@ -64,6 +64,18 @@ void CDataDlg::GiveChartScales() {
     chart_->SetMaxima(scales_.maximum);
     chart_->SetMinima(scales_.minimum);
     chart_->SetDivisors(ChannelDivisors(Rows()));
+    GiveChartNames();
+}
+
+void CDataDlg::GiveChartNames() {
+    std::array<QString, kChartChannels> names;
+    const ChannelRows rows = Rows();
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        names[k] = rows[k] >= 0 ? ChannelLegendText(rows[k]) : QString();
+        // The closed box may cut its entry; the tip shows it whole.
+        combos_[k]->setToolTip(rows[k] >= 0 ? combos_[k]->currentText() : QString());
+    }
+    chart_->SetChannelNames(names);
 }
 
 void CDataDlg::ShowMaxima() {

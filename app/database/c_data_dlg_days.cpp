@@ -56,11 +56,43 @@ void CDataDlg::LoadDbFile(int row) {
         return;
     }
     records_ = std::move(load.records);
+    loadedName_ = name;
     FillAlarmHistory();
     RescaleChannels({true, true, true, true, true});
     ReplotChart();
     chart_->SetCaption(QStringLiteral("Файл: ") + name);
     chart_->RefreshChart();
+}
+
+void CDataDlg::ReloadDay() {
+    DbLoad load = ReadDbFile(folder_ / loadedName_.toStdString());
+    if (!load.opened || load.verdict != DB_VALID) {
+        return;  // read again at the next refresh
+    }
+    records_ = std::move(load.records);
+    FillAlarmHistory();
+    std::array<bool, kChartChannels> automatic{};
+    for (std::size_t k = 0; k < automatic.size(); ++k) {
+        automatic[k] = !operatorSet_[k];
+    }
+    database::RescaleChannels(records_, Rows(), automatic, scales_);
+    ShowMaxima();
+    GiveChartScales();
+    ReplotChart();
+    chart_->RefreshChart();
+}
+
+void CDataDlg::FollowRecordedDay() {
+    const QString recording = recorder_->OpenFileName();
+    if (!isVisible() || recording.isEmpty() || (recorder_->State() & RECORD_ON) == 0) {
+        return;
+    }
+    if (fileList_->findItems(recording, Qt::MatchExactly).isEmpty()) {
+        RefreshDbList();
+    }
+    if (loadedName_ == recording) {
+        ReloadDay();
+    }
 }
 
 bool CDataDlg::RemoveDay(const QString& name) {

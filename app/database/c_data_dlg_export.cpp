@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QProgressDialog>
+#include <atomic>
 
 #include "data_dlg_parts.h"
 #include "db_export.h"
@@ -20,21 +21,30 @@ void CDataDlg::ExportSelected() {
     if (out.isEmpty()) {
         return;
     }
-    QProgressDialog progress(QStringLiteral("Экспорт файла \"%1\"...").arg(name), QString(), 0, 1000, this);
+    QProgressDialog progress(QStringLiteral("Экспорт файла \"%1\"...").arg(name), QStringLiteral("Отмена"), 0,
+                             1000, this);
     progress.setWindowTitle(DataDlgCaption());
     progress.setMinimumDuration(300);
     progress.setWindowModality(Qt::WindowModal);
+    // "Отмена" ends the export before its next row; it leaves no part of a table behind.
+    std::atomic<bool> cancel{false};
+    connect(&progress, &QProgressDialog::canceled, this, [&cancel] { cancel = true; });
     ExportResult result;
     services_.runAlive([&] {
         result = ExportDay(
-            folder_ / name.toStdString(), out.toStdString(), [&progress](int64_t done, int64_t total) {
+            folder_ / name.toStdString(), out.toStdString(),
+            [&progress](int64_t done, int64_t total) {
                 const int permille = total > 0 ? static_cast<int>(done * 1000 / total) : 1000;
                 QMetaObject::invokeMethod(
                     &progress, [&progress, permille] { progress.setValue(permille); }, Qt::QueuedConnection);
-            });
+            },
+            &cancel);
     });
     QCoreApplication::removePostedEvents(&progress);
     progress.reset();
+    if (result.status == ExportResult::Cancelled) {
+        return;
+    }
     if (const auto failure = ExportFailureBox(result, name, out)) {
         prompt_.Ask(*failure);
         return;

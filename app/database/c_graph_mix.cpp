@@ -1,7 +1,9 @@
 #include "c_graph_mix.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStringList>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -11,11 +13,17 @@ namespace qav::database {
 
 namespace {
 
-constexpr int kCharWidth = 10;
 const QColor kCursorColor(0, 0, 255);
 const QColor kAlarmColor(220, 0, 0);
 // A cursor this close to an alarm's mark names the alarm.
 constexpr int kAlarmPickPixels = 3;
+
+// Room for the value axis's labels at the left, the caption and legend (two lines) above, the time labels
+// below.
+ChartMargins MarginsFor(const QFontMetrics& metrics) {
+    return {metrics.horizontalAdvance(QStringLiteral("-0000.00")) + 8, 2 * metrics.lineSpacing() + 6, 10,
+            std::max(20, metrics.lineSpacing() + 6)};
+}
 
 QImage TransparentLayer(QSize size) {
     QImage layer(size, QImage::Format_ARGB32_Premultiplied);
@@ -26,7 +34,9 @@ QImage TransparentLayer(QSize size) {
 }  // namespace
 
 CGraphMix::CGraphMix(QSize size, QWidget* parent)
-    : QWidget(parent), view_({0, 0, size.width(), size.height()}), grid_(size, QImage::Format_RGB32) {
+    : QWidget(parent),
+      view_({0, 0, size.width(), size.height()}, MarginsFor(QFontMetrics(font()))),
+      grid_(size, QImage::Format_RGB32) {
     setFixedSize(size);
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
@@ -39,6 +49,7 @@ CGraphMix::CGraphMix(QSize size, QWidget* parent)
 void CGraphMix::DrawGrid() {
     const ChartRect& plot = view_.Plot();
     QPainter p(&grid_);
+    p.setFont(font());  // a painter on an image starts with the application's font, not the chart's
     p.fillRect(grid_.rect(), background_);
     p.setPen(QPen(gridColor_, 1));
     p.drawLine(plot.left, plot.top, plot.left, plot.bottom);
@@ -60,8 +71,9 @@ void CGraphMix::DrawGrid() {
         p.drawLine(x, plot.bottom, x, plot.bottom - (j % 10 == 0 ? 10 : 5));
     }
     const int width = grid_.width();
+    const QFontMetrics metrics(font());
     for (const TimeLabel& label : view_.TimeLabels()) {
-        const int half = static_cast<int>(label.text.size() / 2) * kCharWidth;
+        const int half = metrics.horizontalAdvance(label.text) / 2 + 2;
         QRect box(label.x - half, plot.bottom + 2, 2 * half, grid_.height() - plot.bottom - 2);
         if (box.left() < 0) {
             box.moveLeft(0);
@@ -157,6 +169,14 @@ void CGraphMix::SetCaption(const QString& caption) {
     caption_ = caption;
 }
 
+void CGraphMix::SetChannelNames(const std::array<QString, kChartChannels>& names) {
+    names_ = names;
+}
+
+void CGraphMix::SetValueSource(ValueSource source) {
+    values_ = std::move(source);
+}
+
 void CGraphMix::SetAlarmMarks(std::vector<AlarmEvent> marks) {
     alarmMarks_ = std::move(marks);
 }
@@ -214,6 +234,7 @@ QImage CGraphMix::Composed() {
         composed_ = QImage(grid_.size(), QImage::Format_RGB32);
     }
     QPainter p(&composed_);
+    p.setFont(font());
     p.drawImage(0, 0, grid_);
     for (std::size_t k = 0; k < layers_.size(); ++k) {
         if (shown_[k]) {
@@ -230,9 +251,8 @@ void CGraphMix::paintEvent(QPaintEvent*) {
 
 void CGraphMix::PaintOverlay(QPainter& p) {
     PaintAlarmMarks(p);
-    p.setPen(Qt::black);
-    p.drawText(QRect(5, 20, kCharWidth * static_cast<int>(caption_.size()), 20),
-               Qt::AlignCenter | Qt::TextSingleLine, caption_);
+    PaintLegend(p);
+    PaintValueAxis(p);
     if (mode_ == MODE_CURSOR) {
         PaintCursor(p);
     } else if (mode_ == MODE_SELECT && !selection_.isEmpty()) {
@@ -262,6 +282,91 @@ void CGraphMix::PaintAlarmMarks(QPainter& p) {
     p.setBrush(Qt::NoBrush);
 }
 
+std::array<bool, kChartChannels> CGraphMix::Labelled() const {
+    std::array<bool, kChartChannels> labelled{};
+    for (std::size_t i = 0; i < labelled.size(); ++i) {
+        labelled[i] = shown_[i] && !scales_[i].Empty();
+    }
+    return labelled;
+}
+
+void CGraphMix::PaintLegend(QPainter& p) {
+    // Above the plot, so that nothing covers a curve: the caption, then each channel in its colour, on as
+    // many of the margin's two lines as they need; a name that finds no room on them is cut short.
+    const QFontMetrics metrics(font());
+    const int line = metrics.lineSpacing();
+    const int swatch = metrics.ascent() - 2;
+    const int right = width() - 4;
+    const int lastLine = 2 + line + 2;
+    QPoint at(4, 2);
+    // Where an item of `itemWidth` goes, and the width it may take there.
+    const auto place = [&](int itemWidth) {
+        if (at.x() + itemWidth > right && at.x() > 4 && at.y() < lastLine) {
+            at = QPoint(4, at.y() + line + 2);
+        }
+        const QPoint placed = at;
+        const int room = std::max(0, std::min(itemWidth, right - at.x()));
+        at.rx() += room + 3 * swatch / 2;
+        return std::make_pair(placed, room);
+    };
+    if (!caption_.isEmpty()) {
+        const auto [c, room] = place(metrics.horizontalAdvance(caption_));
+        p.setPen(Qt::black);
+        const bool cut = room < metrics.horizontalAdvance(caption_);
+        p.drawText(QRect(c, QSize(room + 4, line)), Qt::AlignLeft | Qt::AlignVCenter,
+                   cut ? metrics.elidedText(caption_, Qt::ElideRight, room) : caption_);
+    }
+    const std::array<bool, kChartChannels> labelled = Labelled();
+    for (std::size_t k = 0; k < labelled.size(); ++k) {
+        if (!labelled[k] || names_[k].isEmpty()) {
+            continue;
+        }
+        const auto [e, room] = place(swatch + 4 + metrics.horizontalAdvance(names_[k]));
+        if (room <= swatch + 4) {
+            continue;
+        }
+        p.fillRect(QRect(e.x(), e.y() + (line - swatch) / 2, swatch, swatch), colors_[k]);
+        p.setPen(colors_[k].darker(130));
+        const int textRoom = room - swatch - 4;
+        const bool cut = textRoom < metrics.horizontalAdvance(names_[k]);
+        p.drawText(QRect(e.x() + swatch + 4, e.y(), textRoom + 4, line), Qt::AlignLeft | Qt::AlignVCenter,
+                   cut ? metrics.elidedText(names_[k], Qt::ElideRight, textRoom) : names_[k]);
+    }
+}
+
+void CGraphMix::PaintValueAxis(QPainter& p) {
+    // The first shown channel's scale; the others are read with the cursor.
+    const std::array<bool, kChartChannels> labelled = Labelled();
+    const auto axis = std::find(labelled.begin(), labelled.end(), true);
+    if (axis == labelled.end()) {
+        return;
+    }
+    const auto k = static_cast<std::size_t>(axis - labelled.begin());
+    const QFontMetrics metrics(font());
+    const int left = view_.Plot().left;
+    p.setPen(colors_[k].darker(130));
+    for (const ValueTick& tick : ValueTicks(view_, scales_[k])) {
+        const QRect box(0, tick.y - metrics.height() / 2, left - 6, metrics.height());
+        p.drawText(box, Qt::AlignRight | Qt::AlignVCenter, tick.text);
+    }
+}
+
+QString CGraphMix::CursorValueText(int k) const {
+    const std::optional<double> value = values_ ? values_(k, view_.TimeAt(cursor_.x())) : std::nullopt;
+    return value ? ValueLabelText(*value) : QStringLiteral("—");
+}
+
+QStringList CGraphMix::CursorTexts() const {
+    QStringList texts{view_.TimeTextAt(cursor_.x())};
+    const std::array<bool, kChartChannels> labelled = Labelled();
+    for (int k = 0; k < kChartChannels; ++k) {
+        if (labelled[static_cast<std::size_t>(k)]) {
+            texts << CursorValueText(k);
+        }
+    }
+    return texts;
+}
+
 void CGraphMix::PaintCursor(QPainter& p) {
     const QRect client = rect();
     p.setPen(QPen(kCursorColor, 1));
@@ -275,22 +380,24 @@ void CGraphMix::PaintCursor(QPainter& p) {
             break;
         }
     }
-    const int timeWidth = kCharWidth * static_cast<int>(time.size());
+    const QFontMetrics metrics(font());
+    const int timeWidth = metrics.horizontalAdvance(time) + 6;
     int timeLeft = cursor_.x() + 3;
     if (timeLeft + timeWidth > client.right()) {
         timeLeft = cursor_.x() - 3 - timeWidth;
     }
-    p.drawText(QRect(timeLeft, client.top(), timeWidth, kLabelHeight), Qt::AlignCenter, time);
+    // Below the legend, on the plot's top edge.
+    const QRect timeBox(timeLeft, view_.Plot().top, timeWidth, kLabelHeight);
+    p.fillRect(timeBox, background_);
+    p.drawText(timeBox, Qt::AlignCenter, time);
 
-    std::array<bool, kChartChannels> labelled{};
-    for (std::size_t i = 0; i < labelled.size(); ++i) {
-        labelled[i] = shown_[i] && !scales_[i].Empty();
-    }
-    for (const CursorLabel& label : CursorLabels(cursor_.y(), client.top(), labelled)) {
+    // Each channel's value at the cursor's time, whatever the height of the cursor's line.
+    for (const CursorLabel& label : CursorLabels(cursor_.y(), view_.Plot().top, Labelled())) {
         const auto i = static_cast<std::size_t>(label.channel);
-        const QString text = ValueLabelText(view_.ValueAt(scales_[i], cursor_.y()));
-        const int width = kCharWidth * static_cast<int>(text.size());
-        p.setPen(colors_[i]);
+        const QString text = CursorValueText(label.channel);
+        const int width = metrics.horizontalAdvance(text) + 6;
+        p.fillRect(QRect(client.right() - 1 - width, label.top + 2, width, kLabelHeight - 4), background_);
+        p.setPen(colors_[i].darker(130));
         p.drawText(QRect(client.right() - 1 - width, label.top, width, kLabelHeight),
                    Qt::AlignRight | Qt::AlignVCenter, text);
     }

@@ -1,13 +1,18 @@
 // CGraphMix: the day chart of the database dialog. Up to five curves on a 24-hour time axis, drawn into one
 // layer each and composed over the grid layer when painted; zoom, scroll, zoom to a dragged range and an
 // information cursor that reads the time and each curve's value. The moments an alarm came up are marked
-// on the time axis, and the cursor names the alarm it stands on.
+// on the time axis, and the cursor names the alarm it stands on. Above the plot a legend names each shown
+// channel in its colour after the day's caption; at the left a value axis gives the first shown channel's
+// scale, in its colour.
 #pragma once
 
 #include <QColor>
 #include <QImage>
+#include <QStringList>
 #include <QWidget>
 #include <array>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "chart_view.h"
@@ -20,6 +25,8 @@ class CGraphMix : public QWidget {
     Q_OBJECT
 public:
     enum Mode { MODE_NONE = 0, MODE_CURSOR = 1, MODE_ZOOM = 2, MODE_SELECT = 4 };
+    // Channel k's physical value at time t (seconds since midnight), nothing where the day has none.
+    using ValueSource = std::function<std::optional<double>(int k, double t)>;
 
     // The layers are made once, for `size`; the chart keeps that size.
     CGraphMix(QSize size, QWidget* parent = nullptr);
@@ -45,6 +52,13 @@ public:
     // Returns the previous width.
     int SetLineWidth(int width);
     void SetCaption(const QString& caption);
+    // The legend's channel names.
+    void SetChannelNames(const std::array<QString, kChartChannels>& names);
+    // Where the information cursor reads each channel's value at its time.
+    void SetValueSource(ValueSource source);
+    // The texts the cursor shows now: its time, then the value of each shown channel with a scale, channel 1
+    // to 5 ("—" where the day has none), for tests.
+    QStringList CursorTexts() const;
     void SetAlarmMarks(std::vector<AlarmEvent> marks);
     void SetMode(Mode mode);
 
@@ -78,6 +92,10 @@ private:
     void PaintOverlay(QPainter& painter);
     void PaintCursor(QPainter& painter);
     void PaintAlarmMarks(QPainter& painter);
+    void PaintLegend(QPainter& painter);
+    void PaintValueAxis(QPainter& painter);
+    std::array<bool, kChartChannels> Labelled() const;
+    QString CursorValueText(int k) const;
     void ViewStep();
 
     ChartView view_;
@@ -98,6 +116,8 @@ private:
     bool selecting_ = false;
     QPoint selectionStart_;
     QString caption_;
+    std::array<QString, kChartChannels> names_;
+    ValueSource values_;
     int lineWidth_ = 1;
     std::vector<AlarmEvent> alarmMarks_;
 };

@@ -26,13 +26,14 @@ double SnapToSecond(double t) {
 
 }  // namespace
 
-ChartRect PlotRectOf(const ChartRect& client) {
-    return {client.left + 20, client.top + 10, client.right - 10, client.bottom - 20};
+ChartRect PlotRectOf(const ChartRect& client, const ChartMargins& margins) {
+    return {client.left + margins.left, client.top + margins.top, client.right - margins.right,
+            client.bottom - margins.bottom};
 }
 
-ChartView::ChartView(const ChartRect& client)
+ChartView::ChartView(const ChartRect& client, const ChartMargins& margins)
     : client_(client),
-      plot_(PlotRectOf(client)),
+      plot_(PlotRectOf(client, margins)),
       pxTime_(static_cast<float>(plot_.Width()) / kTimeDivisions),
       pxValue_(static_cast<float>(plot_.Height()) / kValueDivisions) {
     ViewChanged();
@@ -93,7 +94,7 @@ std::array<TimeLabel, 7> ChartView::TimeLabels() const {
         const int mi = Trunc((t - 3600.0f * static_cast<float>(h)) / 60);
         const int s = Trunc(t - 3600.0f * static_cast<float>(h) - 60.0f * static_cast<float>(mi));
         labels[static_cast<std::size_t>(k)] = {
-            hours ? QString::asprintf("%.2d:%.2dчас", h, mi) : QString::asprintf("%.2d:%.2dмин", mi, s),
+            hours ? QString::asprintf("%.2d:%.2d", h, mi) : QString::asprintf("%.2d:%.2d", mi, s),
             Trunc(plot_.left + j * static_cast<double>(pxTime_))};
     }
     return labels;
@@ -186,6 +187,20 @@ std::optional<std::pair<int, int>> ChartView::CenterOnTime(int hour, int minute,
 
 QString ValueLabelText(double value) {
     return value < 1 ? QString::asprintf("%.2f", value) : QString::asprintf("%.1f", value);
+}
+
+std::vector<ValueTick> ValueTicks(const ChartView& view, const ChannelScale& scale) {
+    std::vector<ValueTick> ticks;
+    if (scale.Empty()) {
+        return ticks;
+    }
+    const ChartRect& plot = view.Plot();
+    for (int i = 0; i <= kValueDivisions; i += 2) {
+        const int y =
+            Trunc(static_cast<float>(plot.bottom) - static_cast<float>(i) * view.PixelsPerValueDivision());
+        ticks.push_back({ValueLabelText(view.ValueAt(scale, y)), y});
+    }
+    return ticks;
 }
 
 std::vector<CursorLabel> CursorLabels(int cursorY, int clientTop,

@@ -26,9 +26,16 @@ struct ChartRect {
     bool operator==(const ChartRect&) const = default;
 };
 
-// The plot inside the client area: 20 pixels off at the left and bottom for the axes and labels, 10 at the
-// top and right.
-ChartRect PlotRectOf(const ChartRect& client);
+// Room around the plot inside the client area for the axes, their labels and the legend.
+struct ChartMargins {
+    int left = 20;
+    int top = 10;
+    int right = 10;
+    int bottom = 20;
+};
+
+// The plot inside the client area, the margins off each side.
+ChartRect PlotRectOf(const ChartRect& client, const ChartMargins& margins = {});
 
 // A channel's vertical scale in raw units: its minimum (0 or below) at the plot's bottom, its maximum at the
 // top; the divisor turns raw values into physical ones.
@@ -49,7 +56,7 @@ struct TimeLabel {
 
 class ChartView {
 public:
-    explicit ChartView(const ChartRect& client);
+    explicit ChartView(const ChartRect& client, const ChartMargins& margins = {});
 
     const ChartRect& Client() const { return client_; }
     const ChartRect& Plot() const { return plot_; }
@@ -101,6 +108,17 @@ private:
 
 // A value label's text: two decimals below 1, one from 1 up.
 QString ValueLabelText(double value);
+
+// One label of a channel's value axis: its text and the pixel row of its grid line.
+struct ValueTick {
+    QString text;
+    int y;
+
+    bool operator==(const ValueTick&) const = default;
+};
+
+// The value axis of `scale` on `view`: a label at every second grid line, bottom to top, in physical units.
+std::vector<ValueTick> ValueTicks(const ChartView& view, const ChannelScale& scale);
 
 // The height of a label box of the chart.
 inline constexpr int kLabelHeight = 20;

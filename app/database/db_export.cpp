@@ -200,7 +200,7 @@ ExportFormat ExportFormatOf(const std::filesystem::path& out) {
 }
 
 ExportResult ExportDay(const std::filesystem::path& db, const std::filesystem::path& out,
-                       const ExportProgress& progress) {
+                       const ExportProgress& progress, const std::atomic<bool>* cancel) {
     const DbFile file(db);
     if (!file.IsOpen()) {
         return {ExportResult::CannotOpenDb};
@@ -230,6 +230,10 @@ ExportResult ExportDay(const std::filesystem::path& db, const std::filesystem::p
     _tagSTRUCT_DATA record;
     ExportResult result{ExportResult::Done};
     while (reader.Next(record)) {
+        if (cancel != nullptr && cancel->load()) {
+            result = {ExportResult::Cancelled};
+            break;
+        }
         if (!writer->AddRow(MakeExportRow(reader.Date(), record))) {
             result = WriterFailure(ExportResult::CannotAddRow, *writer, rows);
             break;
@@ -272,6 +276,7 @@ std::optional<platform::PromptRequest> ExportFailureBox(const ExportResult& resu
     const QString text = ExportFailureText(result, dbName, out);
     switch (result.status) {
         case ExportResult::Done:
+        case ExportResult::Cancelled:
             return std::nullopt;
         case ExportResult::CannotOpenDb:
             return platform::PromptRequest{text, kDbCaption, PromptIcon::Error};
@@ -299,6 +304,8 @@ QString ExportFailureText(const ExportResult& result, const QString& dbName, con
         case ExportResult::CannotAddRow:
             return QStringLiteral("Невозможно добавить данные в базу данных.\r\n\r\n%1:\r\n%2")
                 .arg(result.source, result.description);
+        case ExportResult::Cancelled:
+            return QStringLiteral("Экспорт отменен.");
     }
     return {};
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -33,7 +34,7 @@ enum class ExportFormat { Xlsx, Csv };
 ExportFormat ExportFormatOf(const std::filesystem::path& out);
 
 struct ExportResult {
-    enum Status { Done, CannotOpenDb, Damaged, CannotCreate, CannotAddRow };
+    enum Status { Done, CannotOpenDb, Damaged, CannotCreate, CannotAddRow, Cancelled };
 
     ExportResult(Status s = Done, int64_t n = 0, QString from = {}, QString why = {})
         : status(s), rows(n), source(std::move(from)), description(std::move(why)) {}
@@ -49,14 +50,15 @@ using ExportProgress = std::function<void(int64_t done, int64_t total)>;
 
 // Writes the records of the day file `db` (as many as it holds when the export starts) to `out`. The table is
 // written beside `out` and moved over it only when complete, so a failed export leaves an existing file as
-// it was and no half table. The .xlsx workbook is written in constant-memory mode.
+// it was and no half table. The .xlsx workbook is written in constant-memory mode. Setting `cancel` ends the
+// export before its next row, as Cancelled, with nothing written.
 ExportResult ExportDay(const std::filesystem::path& db, const std::filesystem::path& out,
-                       const ExportProgress& progress = {});
+                       const ExportProgress& progress = {}, const std::atomic<bool>* cancel = nullptr);
 
 // "Table_09032024" for 09032024.db: the file name the save dialog proposes, without extension.
 QString DefaultExportName(const QString& dbName);
 
-// The box for a failed export; none after success.
+// The box for a failed export; none after success or when the operator cancelled.
 std::optional<platform::PromptRequest> ExportFailureBox(const ExportResult& result, const QString& dbName,
                                                         const QString& out);
 // The question after success: open the new file?

@@ -208,12 +208,25 @@ QString ChannelEntryText(int row) {
              QString::fromUtf16(info.szUnit));
 }
 
+QString ChannelLegendText(int row) {
+    const _tagSTRUCT_MEASURE_INFO& info = dll_nMeasureInfo[row];
+    const QString unit = QString::fromUtf16(info.szUnit);
+    const QString description = QString::fromUtf16(info.szDescription);
+    return unit.isEmpty() ? description : description + QStringLiteral(", ") + unit;
+}
+
 int ClampRecordInterval(int seconds) {
     return std::clamp(seconds, 1, 86400);
 }
 
 int ClampRefreshInterval(int seconds) {
     return std::min(seconds, 300);
+}
+
+platform::PromptRequest NotANumberBox(const QString& field, const QString& text, const QString& stored) {
+    return {QStringLiteral("\"%1\" не является числом. В поле \"%2\" оставлено прежнее значение: %3.")
+                .arg(text, field, stored),
+            QStringLiteral("База данных КАВ-510"), platform::PromptIcon::Warning};
 }
 
 }  // namespace qav::database

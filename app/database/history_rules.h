@@ -81,6 +81,11 @@ std::optional<std::array<int, 3>> ParseAlarmTime(const QString& text);
 
 // A channel selector's entry for a measurement row: "description, short name, unit".
 QString ChannelEntryText(int row);
+// The chart legend's name of a measurement row: "description, unit", or the description alone without a unit.
+QString ChannelLegendText(int row);
+
+// A text left in a number field that is not a number: the field shows `stored` again, and the box says so.
+platform::PromptRequest NotANumberBox(const QString& field, const QString& text, const QString& stored);
 
 // The recording interval kept to 1..86400 seconds; the hidden refresh interval to at most 300.
 int ClampRecordInterval(int seconds);

@@ -280,6 +280,14 @@ std::function<void(_tagSTRUCT_DATA&)> MonitorSnapshot(const monitor::MeasureArra
                                                       const monitor::AlarmMarks& marks,
                                                       const monitor::ConnectionState& connection) {
     return [&measures, &marks, &connection](_tagSTRUCT_DATA& record) {
+        if (connection.connected.load() && !connection.link.firstPassDone.load()) {
+            // Connected, but not every block read yet: nothing of this relay is known, so nothing is recorded
+            // as measured, as while no relay is connected.
+            record.nLink = 0;
+            std::fill(std::begin(record.bAlarm), std::end(record.bAlarm), 0);
+            std::fill(std::begin(record.nValue), std::end(record.nValue), 0);
+            return;
+        }
         record.nLink = connection.connected.load() && !connection.lost.load() ? 1 : 0;
         const monitor::AlarmSet shown = marks.Marks();
         for (int n = 0; n < kAlarmFlags; ++n) {

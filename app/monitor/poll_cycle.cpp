@@ -22,9 +22,17 @@ const PollCycle::Block PollCycle::kGroupC[4] = {
     {200, 2, &PollCycle::DecodeRemoteControl},
 };
 
+namespace {
+
+constexpr std::size_t kBlockCount = 6 + 5 + 4;
+
+}  // namespace
+
 PollCycle::PollCycle(const PollerDeps& deps, uint8_t address, const std::atomic<bool>& running,
                      Clock::time_point start)
-    : deps_(deps), address_(address), running_(running), rateStamp_(start) {}
+    : deps_(deps), address_(address), running_(running), rateStamp_(start) {
+    deps_.status.firstPassDone.store(false);
+}
 
 void PollCycle::UpdateRate(Clock::time_point now) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - rateStamp_).count();
@@ -39,8 +47,22 @@ void PollCycle::UpdateRate(Clock::time_point now) {
     registersRead_ = 0;
 }
 
+bool PollCycle::ReadSettingsFirst() {
+    blockFailed_ = false;
+    if (!ReadGroup(kGroupC, std::size(kGroupC), std::size(kGroupA) + std::size(kGroupB))) {
+        return false;
+    }
+    settingsRead_ = !blockFailed_;
+    groupCCountdown_ = 3;
+    return true;
+}
+
 bool PollCycle::RunPass() {
-    if (!ReadGroup(kGroupA, std::size(kGroupA))) {
+    const bool settingsFirst = !settingsRead_;
+    if (settingsFirst && (!ReadSettingsFirst() || !settingsRead_)) {
+        return running_.load();
+    }
+    if (!ReadGroup(kGroupA, std::size(kGroupA), 0)) {
         return false;
     }
     if (groupBCountdown_ > 0) {
@@ -49,30 +71,33 @@ bool PollCycle::RunPass() {
     }
     groupBCountdown_ = 2;
     const int statusReadsBefore = statusReads_;
-    if (!ReadGroup(kGroupB, std::size(kGroupB))) {
+    if (!ReadGroup(kGroupB, std::size(kGroupB), std::size(kGroupA))) {
         return false;
     }
     if (statusReads_ != statusReadsBefore && !HandleAlarms()) {
         return false;
+    }
+    if (settingsFirst) {
+        return true;  // group C began this pass
     }
     if (groupCCountdown_ > 0) {
         --groupCCountdown_;
         return true;
     }
     groupCCountdown_ = 3;
-    return ReadGroup(kGroupC, std::size(kGroupC));
+    return ReadGroup(kGroupC, std::size(kGroupC), std::size(kGroupA) + std::size(kGroupB));
 }
 
-bool PollCycle::ReadGroup(const Block* blocks, std::size_t size) {
+bool PollCycle::ReadGroup(const Block* blocks, std::size_t size, std::size_t firstIndex) {
     for (std::size_t i = 0; i < size; ++i) {
-        if (!ReadBlock(blocks[i])) {
+        if (!ReadBlock(blocks[i], firstIndex + i)) {
             return false;
         }
     }
     return true;
 }
 
-bool PollCycle::ReadBlock(const Block& block) {
+bool PollCycle::ReadBlock(const Block& block, std::size_t index) {
     const int32_t result =
         deps_.source.Read(address_, block.first, block.count, buffer_, sizeof buffer_, deps_.retries());
     // A reply shorter than the block would leave stale bytes of an earlier block in the buffer.
@@ -80,7 +105,12 @@ bool PollCycle::ReadBlock(const Block& block) {
         registersRead_ += block.count;
         deps_.status.linkActivity.store(1);
         (this->*block.decode)(buffer_);
+        blocksRead_ |= 1u << index;
+        if (blocksRead_ == (1u << kBlockCount) - 1) {
+            deps_.status.firstPassDone.store(true);
+        }
     } else {
+        blockFailed_ = true;
         deps_.status.linkActivity.store(0);
     }
     deps_.status.closed.store(result == MB_ERR_NOT_OPEN);

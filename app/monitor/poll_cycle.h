@@ -1,6 +1,8 @@
 // One polling pass over the relay's register blocks: fast group A every pass, group B every third pass with
 // the alarm handling, group C every twelfth pass; each block decoded into the measurement array and handed
-// to the display in the order read.
+// to the display in the order read. The settings of group C come first until they have all been read once:
+// the currents' scale, the bars' ranges and the alarm set depend on them, so nothing else is read, shown or
+// stored before.
 #pragma once
 
 #include <atomic>
@@ -22,6 +24,9 @@ struct LinkStatus {
     // later read can succeed until the link is opened again.
     std::atomic<bool> closed{false};
     std::atomic<float> rate{0.0f};  // registers read per second
+    // Every block has been read at least once since the poller started: before that the snapshot holds
+    // values of no relay, and nothing may record it as measured.
+    std::atomic<bool> firstPassDone{false};
 };
 
 struct PollerDeps {
@@ -54,8 +59,11 @@ private:
         void (PollCycle::*decode)(const uint8_t* bytes);
     };
 
-    bool ReadGroup(const Block* blocks, std::size_t size);
-    bool ReadBlock(const Block& block);
+    // `firstIndex`: the first block's place among all blocks of the three groups (its bit in blocksRead_).
+    bool ReadGroup(const Block* blocks, std::size_t size, std::size_t firstIndex);
+    bool ReadBlock(const Block& block, std::size_t index);
+    // Group C until every block of it has been read once; false once the running flag was found cleared.
+    bool ReadSettingsFirst();
     bool HandleAlarms();
     bool ListAlarm(int alarm);
     void StoreCurrents(const uint8_t* bytes, int firstRow, int count);
@@ -96,6 +104,9 @@ private:
     uint16_t status_ = 0;
     uint32_t alarmBits_ = 0;
     int statusReads_ = 0;
+    bool blockFailed_ = false;  // a block of the group being read failed
+    bool settingsRead_ = false;
+    uint32_t blocksRead_ = 0;  // one bit a block of the three groups, set by its first good read
 };
 
 }  // namespace qav::monitor

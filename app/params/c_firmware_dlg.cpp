@@ -1,6 +1,7 @@
 #include "c_firmware_dlg.h"
 
-#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -28,31 +29,37 @@ CFirmwareDlg::CFirmwareDlg(uint32_t lowest, uint32_t highest, QWidget* parent)
     }
     versions_->setCurrentIndex(versions_->count() - 1);
     layout->addWidget(versions_);
-    auto* ok = new QPushButton(QStringLiteral("ОК"), this);
-    ok->setAutoDefault(false);
-    layout->addWidget(ok, 0, Qt::AlignHCenter);
+    QPushButton* ok = Button(QStringLiteral("ОК"));
+    QPushButton* cancel = Button(QStringLiteral("Отмена"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addStretch();
+    layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &CFirmwareDlg::Confirm);
+    connect(cancel, &QPushButton::clicked, this, &CFirmwareDlg::reject);
 }
 
 void CFirmwareDlg::Confirm() {
     if (versions_->currentIndex() >= 0) {
         result_ = LeadingInteger(versions_->currentText().toStdString());
     }
-    confirmed_ = true;
     done(result_ ? QDialog::Accepted : QDialog::Rejected);
 }
 
 std::optional<int32_t> CFirmwareDlg::Choose() {
-    exec();
-    return result_;
+    result_.reset();
+    return exec() == QDialog::Accepted ? result_ : std::nullopt;
 }
 
-void CFirmwareDlg::closeEvent(QCloseEvent* event) {
-    if (confirmed_) {
+void CFirmwareDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
         event->accept();
-    } else {
-        event->ignore();
+        reject();
+        return;
     }
+    CQuietDialog::keyPressEvent(event);
 }
 
 }  // namespace qav::params

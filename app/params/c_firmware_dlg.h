@@ -16,21 +16,21 @@ public:
     // The versions from `lowest` to `highest` ("%d", ascending), the highest selected.
     CFirmwareDlg(uint32_t lowest, uint32_t highest, QWidget* parent = nullptr);
 
-    // Runs the dialog modally: the chosen version, or nothing when the list was empty.
+    // Runs the dialog modally: the chosen version, or nothing when the list was empty or the operator
+    // cancelled ("Отмена", Escape or the close box).
     std::optional<int32_t> Choose();
 
     QComboBox* Versions() const { return versions_; }
 
 protected:
-    // Only "ОК" ends the dialog.
-    void closeEvent(QCloseEvent* event) override;
+    // Escape is a way out here: the dialog stands between the operator and the editor.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Confirm();
 
     QComboBox* versions_;
     std::optional<int32_t> result_;
-    bool confirmed_ = false;
 };
 
 }  // namespace qav::params

@@ -1,7 +1,6 @@
 #include "c_number.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
 namespace qav::params {
@@ -34,20 +33,6 @@ int32_t LeadingInteger(std::string_view text) {
     value = negative ? -value : value;
     return static_cast<int32_t>(
         std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-float LeadingFloat(std::string_view text) {
-    bool negative = false;
-    text = Unsigned(text, negative);
-    if (text.empty() || !((text.front() >= '0' && text.front() <= '9') || text.front() == '.')) {
-        return 0.0f;  // also keeps "inf" and "nan" out
-    }
-    float value = 0.0f;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc::result_out_of_range) {
-        value = std::numeric_limits<float>::max();  // as far out of every range as the C library's HUGE_VALF
-    }
-    return negative ? -value : value;
 }
 
 }  // namespace qav::params

@@ -1,6 +1,8 @@
 #include "c_param_grid.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -10,8 +12,11 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "c_param_description.h"
 #include "grid_colours.h"
+#include "special_rows.h"
 #include "ui_thread.h"
+#include "value_meanings.h"
 
 namespace qav::params {
 
@@ -19,84 +24,23 @@ namespace {
 
 constexpr int kRegisterRole = Qt::UserRole;
 
+// The value, with its meaning beside it where the row's description lists one.
+QString ValueCellText(const ParameterSet& set, int32_t reg) {
+    const int32_t value = set.RegisterValue(reg);
+    for (const ValueMeaning& meaning : ValueMeanings(*set.Catalogue().Find(reg))) {
+        if (meaning.value == value) {
+            return MeaningItemText(meaning);
+        }
+    }
+    return set.ValueText(reg);
+}
+
 int32_t RegisterOf(const QModelIndex& index) {
     const QVariant reg = index.data(kRegisterRole);
     return reg.isValid() ? reg.toInt() : 0;
 }
 
-// The longest start of the text that fits the area word-wrapped, with an ellipsis when it was cut.
-QString FitWrapped(const QFontMetrics& metrics, const QRect& area, const QString& text) {
-    const auto fits = [&](const QString& t) {
-        return metrics.boundingRect(area, Qt::TextWordWrap, t).height() <= area.height();
-    };
-    if (fits(text)) {
-        return text;
-    }
-    qsizetype low = 0;
-    qsizetype high = text.size();
-    while (low < high) {
-        const qsizetype middle = (low + high + 1) / 2;
-        if (fits(text.left(middle) + QStringLiteral("…"))) {
-            low = middle;
-        } else {
-            high = middle - 1;
-        }
-    }
-    return text.left(low) + QStringLiteral("…");
-}
-
 }  // namespace
-
-// The description area: the row's name, its limits and factory default, its description.
-class CParamDescription : public QWidget {
-public:
-    CParamDescription(ParameterSet& set, QWidget* parent) : QWidget(parent), set_(set) {
-        const int line = fontMetrics().lineSpacing();
-        setFixedHeight(6 * line + 8);
-        setAutoFillBackground(true);
-        QPalette p = palette();
-        p.setColor(QPalette::Window, GridColours().descriptionBackground);
-        setPalette(p);
-    }
-
-    void SetRow(int32_t reg) {
-        reg_ = reg;
-        update();
-    }
-    int32_t Row() const { return reg_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const GridColours colours;
-        painter.setPen(colours.lines);
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-        if (reg_ == 0) {
-            return;
-        }
-        painter.setPen(colours.descriptionText);
-        QRect area = rect().adjusted(4, 3, -4, -3);
-        QFont bold = font();
-        bold.setBold(true);
-        painter.setFont(bold);
-        const QFontMetrics boldMetrics(bold);
-        for (const QString& text : {set_.DisplayName(reg_), set_.LimitsText(reg_)}) {
-            painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                             boldMetrics.elidedText(text, Qt::ElideRight, area.width()));
-            area.setTop(area.top() + boldMetrics.height() + 2);
-        }
-        painter.setFont(font());
-        const auto& description = set_.Catalogue().Find(reg_)->description;
-        QString text = QString::fromUtf8(description.data(), static_cast<qsizetype>(description.size()));
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        text = FitWrapped(QFontMetrics(font()), area, text);
-        painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
-    }
-
-private:
-    ParameterSet& set_;
-    int32_t reg_ = 0;
-};
 
 // Paints the grid's lines, shows the tooltip of a name that does not fit, and runs the in-place edit of a
 // value with its range check.
@@ -119,17 +63,35 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                           const QModelIndex& index) const override {
-        if (index.column() != 1 || RegisterOf(index) == 0) {
+        const int32_t reg = RegisterOf(index);
+        if (index.column() != 1 || reg == 0) {
             return nullptr;
+        }
+        const std::vector<ValueMeaning> meanings = ValueMeanings(*set_.Catalogue().Find(reg));
+        if (!meanings.empty()) {
+            auto* choice = new QComboBox(parent);
+            for (const ValueMeaning& meaning : meanings) {
+                choice->addItem(MeaningItemText(meaning), meaning.value);
+            }
+            // The list shows the meanings whole, wider than the value column where it must.
+            choice->view()->setMinimumWidth(choice->view()->sizeHintForColumn(0) + 24);
+            choice->setProperty("reg", reg);
+            connect(choice, &QComboBox::activated, this, &ParamValueDelegate::ChoiceMade);
+            return choice;
         }
         auto* editor = new QLineEdit(parent);
         editor->setFrame(false);
-        editor->setProperty("reg", RegisterOf(index));
+        editor->setProperty("reg", reg);
         return editor;
     }
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        static_cast<QLineEdit*>(editor)->setText(set_.ValueText(RegisterOf(index)));
+        const int32_t reg = RegisterOf(index);
+        if (auto* choice = qobject_cast<QComboBox*>(editor)) {
+            choice->setCurrentIndex(choice->findData(set_.RegisterValue(reg)));
+            return;
+        }
+        static_cast<QLineEdit*>(editor)->setText(set_.ValueText(reg));
     }
 
     // The value lives in the parameter set, which the edit has already updated.
@@ -166,17 +128,37 @@ protected:
         if (messageShown_) {
             return true;  // the range message took the focus: the edit waits for it
         }
-        if (Accept(editor)) {
+        if (Accept(editor, editor->text())) {
             emit closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
         return true;
     }
 
 private:
-    // The range check; false keeps the editor open.
-    bool Accept(QLineEdit* editor) {
+    // A meaning chosen from the drop-down list: taken as if its number had been typed.
+    void ChoiceMade() {
+        auto* choice = qobject_cast<QComboBox*>(sender());
+        if (choice == nullptr || messageShown_) {
+            return;
+        }
+        Accept(choice, QString::number(choice->currentData().toInt()));
+        emit closeEditor(choice, QAbstractItemDelegate::NoHint);
+    }
+
+    // The range check, and the question before an action is set; false keeps the editor open.
+    bool Accept(QWidget* editor, const QString& text) {
         const int32_t reg = editor->property("reg").toInt();
-        if (set_.Edit(reg, editor->text()) != EditResult::OutOfRange) {
+        const EditResult result = set_.Edit(reg, text);
+        if (result == EditResult::NeedsConsent) {
+            messageShown_ = true;
+            const bool agreed = prompt_.Ask(ActionQuestion(reg)) == platform::PromptAnswer::Yes;
+            messageShown_ = false;
+            if (agreed) {
+                set_.Edit(reg, text, true);
+            }
+            return true;
+        }
+        if (result != EditResult::OutOfRange) {
             return true;
         }
         messageShown_ = true;
@@ -291,7 +273,7 @@ void CParamGrid::RefreshRow(int32_t reg) {
     item->setForeground(0, changed ? colours.changedName : text);
     QFont valueFont = font();
     valueFont.setBold(set_.DiffersFromDefault(reg));
-    item->setText(1, set_.ValueText(reg));
+    item->setText(1, ValueCellText(set_, reg));
     item->setFont(1, valueFont);
     item->setForeground(1, text);
     const bool outside = set_.OutOfRange(reg);

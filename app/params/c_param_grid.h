@@ -1,8 +1,8 @@
 // The property grid of the parameter editor: a name column and a value column, the catalogue's groups as
 // collapsible headings, a description area below. Values that differ from the factory default are bold; rows
-// changed and not yet written, saved or read have bold red names; read-only rows are grey; a value outside
-// its row's limits (loaded from a file) is marked so that it is seen before it is written. The value is
-// edited in place and refused with the range message when it is outside the limits.
+// changed and not yet in the relay (written or read) have bold red names; read-only rows are grey; a value
+// outside its row's limits (loaded from a file) is marked so that it is seen before it is written. The value
+// is edited in place and refused with the range message when it is outside the limits.
 #pragma once
 
 #include <QTreeWidget>
@@ -34,6 +34,7 @@ public:
     void EditValue(int32_t reg);
     // The register whose description the area below shows; 0 when none.
     int32_t DescribedRow() const;
+    CParamDescription* Description() const { return description_; }
 
 protected:
     // The name column takes 80 % of the width.

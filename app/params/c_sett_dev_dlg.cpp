@@ -6,16 +6,19 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
 #include <thread>
 
 #include "c_wait_box.h"
-#include "live_wait.h"
 #include "relay_clock.h"
 #include "settings_file.h"
+#include "special_rows.h"
 #include "ui_thread.h"
+#include "window_fit.h"
+#include "window_work.h"
 
 namespace qav::params {
 
@@ -31,19 +34,15 @@ platform::FileRequest SettingsFileRequest(const QString& proposed) {
     return {QStringLiteral("Файл настроек КАВ-510 (*.qav510)"), QStringLiteral("qav510"), proposed};
 }
 
-// Runs the work off this thread while every window keeps painting.
-void RunLong(const std::function<void()>& work) {
-    panel::RunKeepingWindowAlive([&] {
-        work();
-        return 0;
-    });
+}  // namespace
+
+void CSettDevDlg::RunLong(const std::function<void()>& work) {
+    RunBlockingOnlyWindow(this, work);
 }
 
-void Pause(std::chrono::milliseconds length) {
+void CSettDevDlg::Pause(std::chrono::milliseconds length) {
     RunLong([length] { std::this_thread::sleep_for(length); });
 }
-
-}  // namespace
 
 CSettDevDlg::CSettDevDlg(int32_t firmware, bool online, TargetSource target, platform::Prompt& prompt,
                          platform::FileChooser& files, QWidget* parent)
@@ -56,10 +55,16 @@ CSettDevDlg::CSettDevDlg(int32_t firmware, bool online, TargetSource target, pla
       grid_(new CParamGrid(*set_, prompt, this)),
       progress_(new QProgressBar(this)),
       onlyChanged_(new QCheckBox(QStringLiteral("Записывать только измененные параметры"), this)) {
-    setWindowTitle(kCaption);
+    // Offline the editor works on a file's values, not the relay's: the caption says so at every glance.
+    setWindowTitle(
+        online ? kCaption
+               : kCaption + QStringLiteral(" - прибор не подключен, версия микропрограммы %1").arg(firmware));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
-    resize(700, 760);
+    // Its full height fits a large screen; a small one gets what it has room for (the grid scrolls).
+    const QSize wanted(700, 760);
+    resize(screen() != nullptr ? panel::BoundedWindowSize(wanted, screen()->availableGeometry().size())
+                               : wanted);
 
     auto* save = Button(QStringLiteral("Сохранить настройки\nв файл"), "save");
     auto* load = Button(QStringLiteral("Загрузить настройки\nиз файла"), "load");
@@ -163,8 +168,13 @@ void CSettDevDlg::ReadAll() {
 void CSettDevDlg::WriteAll() {
     const RelayTarget target = target_();
     const bool onlyChanged = onlyChanged_->isChecked();
-    RunLong([&] { WriteAllParameters(*set_, target, onlyChanged, prompt_, ProgressSetter()); });
-    Done(QStringLiteral("Процесс записи параметров в устройство завершен."));
+    WriteReport report;
+    RunLong([&] { WriteAllParameters(*set_, target, onlyChanged, prompt_, ProgressSetter(), &report); });
+    QString text = QStringLiteral("Процесс записи параметров в устройство завершен.");
+    if (!report.linkChanged.empty()) {
+        text += QStringLiteral("\r\n") + LinkChangedText(report.linkChanged);
+    }
+    Done(text);
 }
 
 void CSettDevDlg::FactoryReset() {
@@ -196,8 +206,11 @@ void CSettDevDlg::LoadFile() {
     if (!file) {
         return;
     }
-    RunLong([&] { LoadSettingsFile(*set_, file->toStdString()); });
-    Done(QStringLiteral("Файл настроек успешно загружен."));
+    LoadOutcome outcome;
+    RunLong([&] { outcome = LoadSettingsFile(*set_, file->toStdString()); });
+    const bool whole = outcome.status == LoadStatus::Loaded && outcome.bad.empty() && outcome.actions.empty();
+    prompt_.Ask({LoadResultText(*set_, outcome, *file), kCaption,
+                 whole && !outcome.fileFirmware ? PromptIcon::Information : PromptIcon::Warning});
 }
 
 void CSettDevDlg::SyncClock() {
@@ -235,9 +248,9 @@ void CSettDevDlg::Restart() {
 }
 
 void CSettDevDlg::closeEvent(QCloseEvent* event) {
-    if (set_->AnyChanged() && prompt_.Ask({QStringLiteral("Не все изменения сохранены. Действительно выйти?"),
-                                           QStringLiteral("Внимание"), PromptIcon::Warning,
-                                           PromptButtons::YesNo, 1}) != PromptAnswer::Yes) {
+    const QString question = CloseQuestion(*set_);
+    if (!question.isEmpty() && prompt_.Ask({question, QStringLiteral("Внимание"), PromptIcon::Warning,
+                                            PromptButtons::YesNo, 1}) != PromptAnswer::Yes) {
         event->ignore();
         return;
     }

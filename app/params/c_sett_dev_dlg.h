@@ -1,13 +1,14 @@
 // CSettDevDlg, "Параметры КАВ-510": the relay's 97 parameters in the property grid; read all, write all or
 // the changed ones, factory values, settings files, the relay's clock and restart. Online (a relay connected)
 // it reads everything once it is shown; offline the relay buttons are disabled. Every long operation runs off
-// the user-interface thread, so the main panel and this window keep painting and the panel's timer keeps
-// ticking; clicks wait until the operation ends.
+// the user-interface thread: the main panel stays fully live (its STOP acts at once, its command going to the
+// relay between the editor's requests); only this window's input waits until the operation ends.
 #pragma once
 
 #include <QCheckBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -49,6 +50,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void RunLong(const std::function<void()>& work);
+    void Pause(std::chrono::milliseconds length);
     void Done(const QString& text);
     Progress ProgressSetter();
 

@@ -1,9 +1,10 @@
 #include "parameter_set.h"
 
-#include <cmath>
+#include <algorithm>
 #include <stdexcept>
 
-#include "c_number.h"
+#include "register_text.h"
+#include "special_rows.h"
 
 namespace qav::params {
 
@@ -11,17 +12,6 @@ namespace {
 
 QString Utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString Format(const ParamValue& value) {
-    if (const auto* i = std::get_if<int32_t>(&value)) {
-        return QString::number(*i);
-    }
-    return QString::asprintf("%.1f", static_cast<double>(std::get<float>(value)));
-}
-
-float Limit(int32_t tenths) {
-    return static_cast<float>(tenths) / 10.0f;
 }
 
 }  // namespace
@@ -45,12 +35,14 @@ int32_t ToRegister(const ParamValue& value) {
 }
 
 QString LimitText(const ParameterDef& def, int32_t registerUnits) {
-    return Format(FromRegister(def, registerUnits));
+    return RegisterValueText(def, registerUnits);
 }
 
 ParameterSet::ParameterSet(int32_t firmware) : catalogue_(firmware) {
     for (const ParameterDef& def : catalogue_.Rows()) {
-        rows_.push_back({DefaultValue(def), false});
+        Row row;
+        row.value = def.factory;
+        rows_.push_back(row);
     }
 }
 
@@ -78,10 +70,18 @@ void ParameterSet::Notify(int32_t reg) const {
     }
 }
 
-ParamValue ParameterSet::Value(int32_t reg) const {
+template <typename Change>
+void ParameterSet::Update(int32_t reg, Change change) {
     Def(reg);
-    const std::lock_guard lock(mutex_);
-    return At(reg).value;
+    {
+        const std::lock_guard lock(mutex_);
+        change(At(reg));
+    }
+    Notify(reg);
+}
+
+ParamValue ParameterSet::Value(int32_t reg) const {
+    return FromRegister(Def(reg), RegisterValue(reg));
 }
 
 bool ParameterSet::Changed(int32_t reg) const {
@@ -95,47 +95,94 @@ bool ParameterSet::AnyChanged() const {
     return std::any_of(rows_.begin(), rows_.end(), [](const Row& row) { return row.changed; });
 }
 
+bool ParameterSet::Unsaved(int32_t reg) const {
+    Def(reg);
+    const std::lock_guard lock(mutex_);
+    return At(reg).unsaved;
+}
+
+bool ParameterSet::AnyUnsaved() const {
+    const std::lock_guard lock(mutex_);
+    return std::any_of(rows_.begin(), rows_.end(), [](const Row& row) { return row.unsaved; });
+}
+
+bool ParameterSet::Armed(int32_t reg) const {
+    Def(reg);
+    const std::lock_guard lock(mutex_);
+    return At(reg).armed;
+}
+
+std::optional<int32_t> ParameterSet::RelayValue(int32_t reg) const {
+    Def(reg);
+    const std::lock_guard lock(mutex_);
+    return At(reg).relay;
+}
+
 bool ParameterSet::DiffersFromDefault(int32_t reg) const {
-    return Value(reg) != DefaultValue(Def(reg));
+    return RegisterValue(reg) != Def(reg).factory;
 }
 
 bool ParameterSet::OutOfRange(int32_t reg) const {
     const ParameterDef& def = Def(reg);
-    const ParamValue value = Value(reg);
-    if (const auto* i = std::get_if<int32_t>(&value)) {
-        return *i < def.min || *i > def.max;
-    }
-    const float f = std::get<float>(value);
-    return !(f >= Limit(def.min) && f <= Limit(def.max));
+    const int32_t value = RegisterValue(reg);
+    return value < def.min || value > def.max;
 }
 
 int32_t ParameterSet::RegisterValue(int32_t reg) const {
-    return ToRegister(Value(reg));
+    Def(reg);
+    const std::lock_guard lock(mutex_);
+    return At(reg).value;
 }
 
 void ParameterSet::SetRegisterValue(int32_t reg, int32_t registerValue, bool changed) {
-    const ParameterDef& def = Def(reg);
-    {
-        const std::lock_guard lock(mutex_);
-        At(reg) = {FromRegister(def, registerValue), changed};
-    }
-    Notify(reg);
+    Update(reg, [&](Row& row) {
+        row.value = registerValue;
+        row.changed = changed;
+        row.unsaved = changed;
+    });
 }
 
 void ParameterSet::SetChanged(int32_t reg, bool changed) {
-    Def(reg);
-    {
-        const std::lock_guard lock(mutex_);
-        At(reg).changed = changed;
-    }
-    Notify(reg);
+    Update(reg, [&](Row& row) {
+        row.changed = changed;
+        row.unsaved = changed;
+    });
+}
+
+void ParameterSet::SetFromRelay(int32_t reg, int32_t registerValue) {
+    Update(reg, [&](Row& row) {
+        row = Row{};
+        row.value = registerValue;
+        row.relay = registerValue;
+    });
+}
+
+void ParameterSet::SetWritten(int32_t reg) {
+    Update(reg, [&](Row& row) { row = {row.value, false, false, false, row.value}; });
+}
+
+void ParameterSet::LoadValue(int32_t reg, int32_t registerValue, bool arm) {
+    Update(reg, [&](Row& row) {
+        if (row.value != registerValue) {
+            row.value = registerValue;
+            row.changed = true;
+            row.unsaved = false;
+        }
+        row.armed = arm && IsActionRow(reg) && registerValue != 0;
+    });
+}
+
+void ParameterSet::SetSaved(int32_t reg) {
+    Update(reg, [&](Row& row) { row.unsaved = false; });
 }
 
 void ParameterSet::RestoreFactory() {
     {
         const std::lock_guard lock(mutex_);
         for (const ParameterDef& def : catalogue_.Rows()) {
-            At(def.reg).value = DefaultValue(def);
+            Row& row = At(def.reg);
+            row.value = def.factory;
+            row.armed = false;
         }
     }
     for (const ParameterDef& def : catalogue_.Rows()) {
@@ -143,37 +190,30 @@ void ParameterSet::RestoreFactory() {
     }
 }
 
-EditResult ParameterSet::Edit(int32_t reg, const QString& text) {
+EditResult ParameterSet::Edit(int32_t reg, const QString& text, bool consented) {
     if (text == ValueText(reg)) {
         return EditResult::Unchanged;
     }
     const ParameterDef& def = Def(reg);
-    const QByteArray bytes = text.toUtf8();
-    const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    ParamValue value;
-    if (def.kind == ParamKind::Integer) {
-        const int32_t number = LeadingInteger(view);
-        if (number < def.min || number > def.max) {
-            return EditResult::OutOfRange;
-        }
-        value = number;
-    } else {
-        const float number = LeadingFloat(view);
-        if (!(number >= Limit(def.min) && number <= Limit(def.max))) {
-            return EditResult::OutOfRange;
-        }
-        value = number;
+    const std::optional<int32_t> value = ParseEditText(def, text);
+    if (!value || *value < def.min || *value > def.max) {
+        return EditResult::OutOfRange;
     }
-    {
-        const std::lock_guard lock(mutex_);
-        At(reg) = {value, true};
+    const bool action = IsActionRow(reg) && *value != 0;
+    if (action && !consented) {
+        return EditResult::NeedsConsent;
     }
-    Notify(reg);
+    Update(reg, [&](Row& row) {
+        row.value = *value;
+        row.changed = true;
+        row.unsaved = true;
+        row.armed = action;
+    });
     return EditResult::Accepted;
 }
 
 QString ParameterSet::ValueText(int32_t reg) const {
-    return Format(Value(reg));
+    return RegisterValueText(Def(reg), RegisterValue(reg));
 }
 
 QString ParameterSet::DisplayName(int32_t reg) const {

@@ -2,6 +2,7 @@
 
 #include "QAV508DLL.h"
 #include "settings_file.h"
+#include "special_rows.h"
 
 namespace qav::params {
 
@@ -25,28 +26,38 @@ RowEnd Insist(const std::function<bool()>& attempt, const std::function<PromptAn
     return RowEnd::Done;
 }
 
-// Walks the groups in order with the progress, calling `row` for each; stops when it says cancelled.
+// Walks the groups in order with the progress, calling `row` for each; stops when it says cancelled. Rows
+// `deferred` picks are walked after all the others, before the progress returns to 0.
 WalkEnd Walk(const ParameterSet& set, const Progress& progress,
-             const std::function<RowEnd(const ParameterDef&)>& row) {
+             const std::function<RowEnd(const ParameterDef&)>& row,
+             const std::function<bool(int32_t reg)>& deferred = {}) {
+    const auto end = [&](WalkEnd how) {
+        if (progress) {
+            progress(0);
+        }
+        return how;
+    };
     const auto groups = set.Catalogue().Groups();
     const auto count = static_cast<int>(groups.size());
+    std::vector<const ParameterDef*> later;
     for (int g = 0; g < count; ++g) {
         if (progress) {
             progress(g * 100 / count);
         }
         for (const ParameterDef& def : set.Catalogue().RowsOf(groups[static_cast<std::size_t>(g)])) {
-            if (row(def) == RowEnd::Cancelled) {
-                if (progress) {
-                    progress(0);
-                }
-                return WalkEnd::Cancelled;
+            if (deferred && deferred(def.reg)) {
+                later.push_back(&def);
+            } else if (row(def) == RowEnd::Cancelled) {
+                return end(WalkEnd::Cancelled);
             }
         }
     }
-    if (progress) {
-        progress(0);
+    for (const ParameterDef* def : later) {
+        if (row(*def) == RowEnd::Cancelled) {
+            return end(WalkEnd::Cancelled);
+        }
     }
-    return WalkEnd::Completed;
+    return end(WalkEnd::Completed);
 }
 
 }  // namespace
@@ -73,38 +84,46 @@ platform::PromptRequest ReadFailureBox(const ParameterSet& set, int32_t reg) {
 WalkEnd ReadAllParameters(ParameterSet& set, const RelayTarget& target, platform::Prompt& prompt,
                           const Progress& progress) {
     return Walk(set, progress, [&](const ParameterDef& def) {
-        const RowEnd end = Insist(
+        return Insist(
             [&] {
                 const auto value = ReadParameter(target, def.reg);
                 if (value) {
-                    set.SetRegisterValue(def.reg, *value, false);
+                    set.SetFromRelay(def.reg, *value);
                 }
                 return value.has_value();
             },
             [&] { return prompt.Ask(ReadFailureBox(set, def.reg)); });
-        if (end == RowEnd::Continued) {
-            set.SetChanged(def.reg, false);
-        }
-        return end;
     });
 }
 
 WalkEnd WriteAllParameters(ParameterSet& set, const RelayTarget& target, bool onlyChanged,
-                           platform::Prompt& prompt, const Progress& progress) {
-    return Walk(set, progress, [&](const ParameterDef& def) {
+                           platform::Prompt& prompt, const Progress& progress, WriteReport* report) {
+    const auto row = [&](const ParameterDef& def) {
         if (!def.editable || (onlyChanged && !set.Changed(def.reg))) {
             return RowEnd::Done;
         }
+        if (IsActionRow(def.reg) && set.RegisterValue(def.reg) != 0 && !set.Armed(def.reg)) {
+            return RowEnd::Done;  // an action the engineer did not ask for in this editor
+        }
         return Insist(
             [&] {
-                if (set.OutOfRange(def.reg) || !WriteParameter(target, def.reg, set.RegisterValue(def.reg))) {
+                const int32_t value = set.RegisterValue(def.reg);
+                const std::optional<int32_t> before = set.RelayValue(def.reg);
+                if (set.OutOfRange(def.reg) || !WriteParameter(target, def.reg, value)) {
                     return false;
                 }
-                set.SetChanged(def.reg, false);
+                set.SetWritten(def.reg);
+                if (report != nullptr) {
+                    report->written.push_back(def.reg);
+                    if (IsLinkRow(def.reg) && before != value) {
+                        report->linkChanged.push_back(def.reg);
+                    }
+                }
                 return true;
             },
             [&] { return prompt.Ask(SaveFailureBox(set, def.reg)); });
-    });
+    };
+    return Walk(set, progress, row, IsLinkRow);
 }
 
 }  // namespace qav::params

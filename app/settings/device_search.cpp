@@ -64,6 +64,12 @@ void PauseWhileRunning(std::chrono::milliseconds pause, const std::atomic<bool>&
     }
 }
 
+void Done(const SearchOptions& options, std::size_t index, const SearchEvents& events) {
+    if (events.progress) {
+        events.progress(index, {options.steps.size(), 0, 1.0});
+    }
+}
+
 void SearchPort(const SearchOptions& options, std::size_t index, const SearchEvents& events,
                 const std::atomic<bool>& running) {
     const QString& port = options.ports[index];
@@ -72,7 +78,8 @@ void SearchPort(const SearchOptions& options, std::size_t index, const SearchEve
     // How far the port has come: addresses tried over all its steps.
     const auto progress = [&](std::size_t stepIndex, int32_t tried) {
         if (events.progress) {
-            events.progress(index, (static_cast<double>(stepIndex) * addresses + tried) / total);
+            events.progress(index, {stepIndex, options.firstAddress + tried,
+                                    (static_cast<double>(stepIndex) * addresses + tried) / total});
         }
     };
     for (std::size_t stepIndex = 0; stepIndex < options.steps.size(); ++stepIndex) {
@@ -208,10 +215,15 @@ void RunSearch(const SearchOptions& options, const SearchEvents& events, const s
         if (SamePort(options.ports[index], options.busyPort)) {
             Notice(events, index,
                    QStringLiteral("%1: порт занят подключением панели, пропущен.").arg(options.ports[index]));
+            Done(options, index, events);
             continue;
         }
-        workers.emplace_back(
-            [&options, index, &events, &running] { SearchPort(options, index, events, running); });
+        workers.emplace_back([&options, index, &events, &running] {
+            SearchPort(options, index, events, running);
+            if (running.load()) {
+                Done(options, index, events);
+            }
+        });
     }
 }
 

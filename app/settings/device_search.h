@@ -95,13 +95,22 @@ struct SearchOptions {
     std::chrono::milliseconds setupFailurePause{2000};
 };
 
+// Where a port's search has come: the step (line setting) and the address being tried, and the share (0 to
+// 1) of its steps and addresses done. A port done or passed over reports step = the number of steps and
+// share 1.
+struct SearchPosition {
+    std::size_t step = 0;
+    int32_t address = 0;
+    double share = 0.0;
+};
+
 // Called from the workers' threads, possibly at the same time.
 struct SearchEvents {
     // The status of the port at `portIndex` in the options' list.
     std::function<void(std::size_t portIndex, const QString& status)> status;
     std::function<void(const SearchRow& row)> found;
-    // The share (0 to 1) of the port's steps and addresses tried so far; may be left empty.
-    std::function<void(std::size_t portIndex, double share)> progress;
+    // Where the port's search has come, before every address; may be left empty.
+    std::function<void(std::size_t portIndex, const SearchPosition& position)> progress;
     // A port passed over, and why (in use by the panel, not to be opened by the operator): the operator has
     // to read it after the search too, while the statuses only tell how far the search has come. May be left
     // empty.

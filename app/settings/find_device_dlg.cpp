@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <system_error>
@@ -26,6 +27,7 @@ QString Lines(QString text) {
 
 const QString kStartText = QStringLiteral("Начать\r\nпоиск");
 const QString kStopText = QStringLiteral("Остановить\r\nпоиск");
+constexpr int kBarSteps = 1000;
 
 }  // namespace
 
@@ -45,6 +47,9 @@ CFindDeviceDlg::CFindDeviceDlg(platform::Prompt& prompt, SearchOptions options, 
       prompt_(prompt),
       options_(std::move(options)),
       status_(new QPlainTextEdit(QStringLiteral("Для начала поиска нажмите кнопку..."), this)),
+      position_(new QLabel(this)),
+      bar_(new QProgressBar(this)),
+      timeLeft_(new QLabel(this)),
       start_(Button(Lines(kStartText))),
       list_(new controls::CXListCtrl(this)),
       connect_(Button(Lines(QStringLiteral("Подключиться к этому\r\nустройству")))),
@@ -64,7 +69,9 @@ CFindDeviceDlg::CFindDeviceDlg(platform::Prompt& prompt, SearchOptions options, 
                    this);
     intro->setWordWrap(true);
     status_->setReadOnly(true);
+    // Short enough to leave the found relays their room; the line under it tells each port's position.
     status_->setMinimumHeight(80);
+    status_->setMaximumHeight(110);
 
     list_->InsertColumn(0, QStringLiteral("Порт"), Qt::AlignHCenter, 150);
     list_->InsertColumn(1, QStringLiteral("Название"), Qt::AlignLeft, 130);
@@ -74,9 +81,14 @@ CFindDeviceDlg::CFindDeviceDlg(platform::Prompt& prompt, SearchOptions options, 
     list_->SetColors(colors.param, colors.back);
     connect_->setEnabled(false);
 
+    bar_->setRange(0, kBarSteps);
+    bar_->setValue(0);
     auto* top = new QHBoxLayout;
     top->addWidget(status_, 1);
     top->addWidget(start_);
+    auto* barRow = new QHBoxLayout;
+    barRow->addWidget(bar_, 1);
+    barRow->addWidget(timeLeft_);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     bottom->addWidget(connect_);
@@ -84,10 +96,12 @@ CFindDeviceDlg::CFindDeviceDlg(platform::Prompt& prompt, SearchOptions options, 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
     layout->addLayout(top);
+    layout->addWidget(position_);
+    layout->addLayout(barRow);
     layout->addWidget(new QLabel(QStringLiteral("Найденные устройства:"), this));
     layout->addWidget(list_, 1);
     layout->addLayout(bottom);
-    resize(560, 460);
+    resize(600, 500);
 
     connect(start_, &QPushButton::clicked, this, &CFindDeviceDlg::StartOrStop);
     connect(connect_, &QPushButton::clicked, this, &QDialog::accept);
@@ -128,6 +142,11 @@ void CFindDeviceDlg::Start() {
     notices_.clear();
     ShowStatus(SearchStartText());
     result_ = NoRowResult();
+    progress_.emplace(options_);
+    clock_.start();
+    bar_->setValue(0);
+    position_->clear();
+    timeLeft_->setText(progress_->TimeLeftText(std::chrono::milliseconds(0)));
 
     // The workers reach the window only through queued calls, which Qt drops once the window is gone.
     const SearchEvents events{
@@ -138,7 +157,10 @@ void CFindDeviceDlg::Start() {
         [this](const SearchRow& row) {
             list_->InsertRowAtTop({row.port, row.name, row.id, row.settings}, 0);
         },
-        {},
+        [this](std::size_t port, const SearchPosition& position) {
+            QMetaObject::invokeMethod(
+                this, [this, port, position] { PortProgress(port, position); }, Qt::QueuedConnection);
+        },
         [this](std::size_t port, const QString& text) {
             QMetaObject::invokeMethod(
                 this, [this, port, text] { PortNotice(port, text); }, Qt::QueuedConnection);
@@ -163,10 +185,13 @@ void CFindDeviceDlg::Finished() {
         worker_.join();
     }
     running_ = false;
-    connect_->setEnabled(false);
     cancel_->setEnabled(true);
     start_->setText(Lines(kStartText));
     start_->setEnabled(true);
+    // A row chosen while the search ran is usable now.
+    RowChosen();
+    position_->clear();
+    timeLeft_->clear();
     QStringList lines{SearchEndText()};
     lines += notices_.values();
     ShowStatus(lines.join(QStringLiteral("\r\n")));
@@ -191,6 +216,16 @@ void CFindDeviceDlg::PortStatus(std::size_t port, const QString& text) {
 void CFindDeviceDlg::PortNotice(std::size_t port, const QString& text) {
     notices_[port] = text;  // kept for the final status even when the search was stopped
     PortStatus(port, text);
+}
+
+void CFindDeviceDlg::PortProgress(std::size_t port, const SearchPosition& position) {
+    if (!running_.load() || !progress_) {
+        return;
+    }
+    progress_->Update(port, position);
+    bar_->setValue(static_cast<int>(progress_->Share() * kBarSteps));
+    position_->setText(progress_->PositionText());
+    timeLeft_->setText(progress_->TimeLeftText(std::chrono::milliseconds(clock_.elapsed())));
 }
 
 void CFindDeviceDlg::RowChosen() {

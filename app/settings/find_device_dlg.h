@@ -3,15 +3,20 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QMap>
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "device_search.h"
 #include "prompt.h"
 #include "quiet_dialog.h"
+#include "search_progress.h"
 
+class QLabel;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace qav::controls {
@@ -47,6 +52,10 @@ public:
     QPushButton* CancelButton() const { return cancel_; }
     controls::CXListCtrl* List() const { return list_; }
     QPlainTextEdit* Status() const { return status_; }
+    // Where the search is: each port's line setting and address, a bar over the whole search, the time left.
+    QLabel* Position() const { return position_; }
+    QProgressBar* Bar() const { return bar_; }
+    QLabel* TimeLeft() const { return timeLeft_; }
 
     // The close box during a search stops it and closes once the search has ended.
     void reject() override;
@@ -61,11 +70,15 @@ private:
     void ShowStatus(const QString& text);
     void PortStatus(std::size_t port, const QString& text);
     void PortNotice(std::size_t port, const QString& text);
+    void PortProgress(std::size_t port, const SearchPosition& position);
     void RowChosen();
 
     platform::Prompt& prompt_;
     SearchOptions options_;
     QPlainTextEdit* status_;
+    QLabel* position_;
+    QProgressBar* bar_;
+    QLabel* timeLeft_;
     QPushButton* start_;
     controls::CXListCtrl* list_;
     QPushButton* connect_;
@@ -74,6 +87,8 @@ private:
     QMap<std::size_t, QString> portStatus_;
     // The ports passed over, said again in the final status.
     QMap<std::size_t, QString> notices_;
+    std::optional<SearchProgress> progress_;
+    QElapsedTimer clock_;
     std::atomic<bool> running_{false};
     std::thread worker_;
     bool closeWhenFinished_ = false;

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -92,6 +93,22 @@ void CPasswordDlg::OnEnter() {
         }
     }
     accept();
+}
+
+void CPasswordDlg::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->accept();
+            OnEnter();
+            return;
+        case Qt::Key_Escape:
+            event->accept();
+            reject();
+            return;
+        default:
+            CQuietDialog::keyPressEvent(event);
+    }
 }
 
 void CPasswordDlg::reject() {

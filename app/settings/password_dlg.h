@@ -27,6 +27,10 @@ public:
     // "Отмена" and the close box: the texts are emptied.
     void reject() override;
 
+protected:
+    // Enter is "Ввод" and Escape "Отмена" here, unlike in the program's other dialogs.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     // "Ввод": accepts; in new mode only a password of at least 8 characters, repeated unless it is shown.
     void OnEnter();

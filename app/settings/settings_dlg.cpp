@@ -24,6 +24,7 @@
 #include "program_root.h"
 #include "qt_color.h"
 #include "serial_ports.h"
+#include "settings_use.h"
 
 namespace qav::settings {
 namespace {
@@ -69,6 +70,7 @@ CSettingsDlg::CSettingsDlg(SharedSettings& settings, platform::Prompt& prompt, S
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     Build();
     Load();
+    saved_ = Taken();
 }
 
 void CSettingsDlg::Build() {
@@ -121,10 +123,10 @@ void CSettingsDlg::Build() {
 
     // "Системные настройки"
     c_.topMost = new QCheckBox(QStringLiteral("Поверх всех окон"), this);
-    c_.autoStart = new QCheckBox(QStringLiteral("Автозапуск c Windows"), this);
+    c_.autoStart = new QCheckBox(QStringLiteral("Автозапуск при входе в систему"), this);
     c_.autoConnect = new QCheckBox(QStringLiteral("Авто подключение"), this);
     c_.password = new QCheckBox(QStringLiteral("Установить пароль"), this);
-    c_.passwordMask = new QLineEdit(kPasswordPlaceholder, this);
+    c_.passwordMask = new QLineEdit(this);
     c_.passwordMask->setEchoMode(QLineEdit::Password);
     c_.passwordMask->setReadOnly(true);
     c_.passwordMask->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
@@ -161,8 +163,8 @@ void CSettingsDlg::Build() {
     systemColumn->addWidget(flagsBox);
 
     // "Настройки интерфейса"
-    c_.themePlain = new QRadioButton(QStringLiteral("Windows обычный"));
-    c_.themeStylish = new QRadioButton(QStringLiteral("Windows стильный"));
+    c_.themePlain = new QRadioButton(QStringLiteral("Обычный"));
+    c_.themeStylish = new QRadioButton(QStringLiteral("Стильный"));
     c_.colorBack = Button(QStringLiteral("Изменить"));
     c_.colorText = Button(QStringLiteral("Изменить"));
     c_.colorParam = Button(QStringLiteral("Изменить"));
@@ -212,6 +214,24 @@ void CSettingsDlg::Build() {
     connect(c_.close, &QPushButton::clicked, this, &CSettingsDlg::reject);
 }
 
+void CSettingsDlg::ShowPasswordMask() {
+    // Twelve stars stand for a password that is set, whatever its length; none set shows none.
+    c_.passwordMask->setText(PasswordText(settings_.Snapshot()).empty() ? QString() : kPasswordPlaceholder);
+}
+
+bool CSettingsDlg::Unsaved() const {
+    return unsavedRecord_ || Taken() != saved_;
+}
+
+void CSettingsDlg::reject() {
+    if (Unsaved() && prompt_.Ask({QStringLiteral("Не все изменения сохранены. Действительно выйти?"),
+                                  QStringLiteral("Внимание"), PromptIcon::Warning, PromptButtons::YesNo,
+                                  1}) != PromptAnswer::Yes) {
+        return;
+    }
+    CQuietDialog::reject();
+}
+
 void CSettingsDlg::Load() {
     const SettingsForm form = FormFromRecord(settings_.Snapshot());
     const PortChoice ports = PortEntries(services_.presentPorts, form.port, PortExists);
@@ -250,6 +270,7 @@ void CSettingsDlg::Show(const SettingsForm& form) {
     ApplyPasswordBox();
     ApplyColors();
     ApplyPortChoice();
+    ShowPasswordMask();
 }
 
 SettingsForm CSettingsDlg::Taken() const {
@@ -369,6 +390,7 @@ void CSettingsDlg::ResetToDefaults() {
         return;
     }
     settings_.ResetToDefaults();
+    unsavedRecord_ = true;
     Load();
 }
 
@@ -384,6 +406,8 @@ void CSettingsDlg::Save() {
                      QStringLiteral("Ошибка"), PromptIcon::Error});
         return;
     }
+    saved_ = form;
+    unsavedRecord_ = false;
     services_.applyAutostart(form.autoStart);
 }
 
@@ -415,7 +439,10 @@ void CSettingsDlg::ChangePassword() {
     settings_.Update([&](_tagSTRUCT_SETTINGS& s) { refusal = SetNewPassword(s, *entered); });
     if (refusal) {
         prompt_.Ask(*refusal);
+        return;
     }
+    unsavedRecord_ = true;
+    ShowPasswordMask();
 }
 
 SettingsServices DesktopSettingsServices(platform::Prompt& prompt, int32_t retries, QString busyPort) {

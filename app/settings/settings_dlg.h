@@ -88,6 +88,9 @@ public:
     // The colours the dialog previews.
     DialogColors Colors() const;
 
+    // "Закрыть" and the close box: with changes not saved, asks first whether to leave them.
+    void reject() override;
+
 private:
     void Build();
     void Load();
@@ -104,6 +107,8 @@ private:
     void Save();
     void Search();
     void ChangePassword();
+    void ShowPasswordMask();
+    bool Unsaved() const;
 
     SharedSettings& settings_;
     platform::Prompt& prompt_;
@@ -111,6 +116,10 @@ private:
     Controls c_{};
     // The colours and theme shown, which the controls do not hold.
     SettingsForm shown_;
+    // What "Сохранить" stored last (or what the dialog opened with), to tell unsaved changes; a new password
+    // or the factory settings live in the shared settings only until saved.
+    SettingsForm saved_;
+    bool unsavedRecord_ = false;
 };
 
 // The services of the real desktop: the present ports, the colour dialog, CFindDeviceDlg (with `retries`,

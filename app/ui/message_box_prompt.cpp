@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
 #include <algorithm>
@@ -83,33 +84,44 @@ PromptAnswer QMessageBoxPrompt::Ask(const PromptRequest& request) {
 }
 
 PromptAnswer QMessageBoxPrompt::Show(const PromptRequest& request) {
-    QMessageBox box;
-    box.setIcon(BoxIcon(request.icon));
-    box.setWindowTitle(request.caption);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(QString(request.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint, request.topMost);
+    // Opened over the window the operator is working in (a modal dialog first), centred on it as a dialog
+    // of that window; the window may go while the box is up, and takes the box with it.
+    QWidget* over = QApplication::activeModalWidget();
+    if (over == nullptr) {
+        over = QApplication::activeWindow();
+    }
+    auto* box = new QMessageBox(over);
+    const QPointer<QMessageBox> alive(box);
+    box->setIcon(BoxIcon(request.icon));
+    box->setWindowTitle(request.caption);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(QString(request.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, request.topMost);
 
     // All buttons in one role keep the order they are added in; a box without an escape button cannot be
     // closed, as the interface promises for boxes with a choice but no Cancel.
     const auto offered = platform::AnswersOf(request.buttons);
     std::vector<QPushButton*> buttons;
     for (const PromptAnswer answer : offered) {
-        buttons.push_back(box.addButton(ButtonText(answer), QMessageBox::ActionRole));
+        buttons.push_back(box->addButton(ButtonText(answer), QMessageBox::ActionRole));
     }
     const auto index =
         static_cast<std::size_t>(std::clamp(request.defaultButton, 0, static_cast<int>(buttons.size()) - 1));
-    box.setDefaultButton(buttons[index]);
+    box->setDefaultButton(buttons[index]);
     const auto cancel = std::find(offered.begin(), offered.end(), PromptAnswer::Cancel);
     if (cancel != offered.end()) {
-        box.setEscapeButton(buttons[static_cast<std::size_t>(cancel - offered.begin())]);
+        box->setEscapeButton(buttons[static_cast<std::size_t>(cancel - offered.begin())]);
     } else if (buttons.size() == 1) {
-        box.setEscapeButton(buttons.front());
+        box->setEscapeButton(buttons.front());
     }
 
-    box.exec();
-    const auto clicked = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+    box->exec();
+    if (alive.isNull()) {
+        return EscapeAnswer(request.buttons);
+    }
+    const auto clicked = std::find(buttons.begin(), buttons.end(), box->clickedButton());
+    delete box;
     if (clicked == buttons.end()) {
         return EscapeAnswer(request.buttons);
     }

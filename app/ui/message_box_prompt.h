@@ -9,8 +9,9 @@ namespace qav::panel {
 
 // Create it on the user-interface thread, after the QApplication. Ask may be called from any thread: from
 // the user-interface thread the box runs modally at once; from another thread the box is shown on the
-// user-interface thread and the caller waits until the operator answers. Boxes have no owner window and are
-// application-modal; "\r\n" in the text is a line break.
+// user-interface thread and the caller waits until the operator answers. Boxes open centred on the window
+// the operator works in (none when no window is active) and are application-modal; "\r\n" in the text is a
+// line break.
 class QMessageBoxPrompt final : public QObject, public platform::Prompt {
     Q_OBJECT
 public:

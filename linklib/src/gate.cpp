@@ -25,6 +25,10 @@ struct Gates {
     int readers = 0;
     int writers = 0;
     int bus = 0;
+    // The bus is taken in the order it was asked for, so a caller that issues one request after another
+    // (a bulk read) never keeps another caller (a command) waiting for more than the request under way.
+    uint64_t busNext = 0;
+    uint64_t busServing = 0;
     bool attemptRunning = false;
     std::thread::id attemptThread;
     uint64_t attemptGeneration = 0;
@@ -46,6 +50,18 @@ bool Acquire(std::unique_lock<std::mutex>& lock, int Gates::*counter, uint64_t g
     return true;
 }
 
+// Waits for this caller's turn at the bus, first come first served, and takes it.
+bool AcquireBus(std::unique_lock<std::mutex>& lock, uint64_t generation) {
+    Gates& g = G();
+    const uint64_t ticket = g.busNext++;
+    g.changed.wait(lock, [&] { return g.generation != generation || (g.busServing == ticket && g.bus > 0); });
+    if (g.generation != generation) {
+        return false;
+    }
+    --g.bus;
+    return true;
+}
+
 }  // namespace
 
 std::mutex& LinkLifecycle() {
@@ -62,6 +78,8 @@ void BindLink(const Transport& transport) {
     g.readers = kGateSize;
     g.writers = kGateSize;
     g.bus = 1;
+    g.busNext = 0;
+    g.busServing = 0;
     stats::Reset();
     g.changed.notify_all();
 }
@@ -104,7 +122,7 @@ int32_t Transact(const Request& request, Destination destination, int32_t retrie
     if (!Acquire(lock, gate, generation)) {
         return MB_ERR_IO;
     }
-    if (!Acquire(lock, &Gates::bus, generation)) {
+    if (!AcquireBus(lock, generation)) {
         return MB_ERR_IO;
     }
 
@@ -139,6 +157,7 @@ int32_t Transact(const Request& request, Destination destination, int32_t retrie
         return MB_ERR_IO;
     }
     ++g.bus;
+    ++g.busServing;
     ++(g.*gate);
     g.changed.notify_all();
     return result;

@@ -56,7 +56,7 @@ TEST_F(ParamsToolTest, AReadThatFailsLeavesNoFile) {
 TEST_F(ParamsToolTest, WriteSendsOnlyTheDifferingRowsOfAHandWrittenFile) {
     SimProcess sim({"--param", "153=100"});
     WriteBytes(home / "hand.qav510",
-               "; pump 3\r\n[QAV510config]\r\n151=12abc\r\n153=100\r\n155=25\r\n217=777\r\n232=-100\r\n");
+               "; pump 3\r\n[QAV510config]\r\n151= 12 \r\n153=100\r\n155=25\r\n217=777\r\n232=-100\r\n");
     const auto write = RunTool(Args(sim, {"params", "write", File("hand.qav510")}), home.Path());
     EXPECT_EQ(write.status, 0) << write.err.toStdString();
     EXPECT_EQ(sim.Command("get 151"), "ok 12");
@@ -65,9 +65,11 @@ TEST_F(ParamsToolTest, WriteSendsOnlyTheDifferingRowsOfAHandWrittenFile) {
     EXPECT_EQ(sim.Command("get 217"), "ok 0");      // the relay's own counter is never written
 
     const auto compare = RunTool(Args(sim, {"params", "compare", File("hand.qav510")}), home.Path());
-    EXPECT_EQ(compare.status, 1);
-    EXPECT_EQ(compare.out,
-              QStringLiteral("217\tTime QAV-508 : Полное время работы устройства, часы\t0\t777\n"));
+    EXPECT_EQ(compare.status, 0) << compare.out.toStdString();
+    const auto all =
+        RunTool(Args(sim, {"params", "compare", "--all-rows", File("hand.qav510")}), home.Path());
+    EXPECT_EQ(all.status, 1);
+    EXPECT_EQ(all.out, QStringLiteral("217\tTime QAV-508 : Полное время работы устройства, часы\t0\t777\n"));
 }
 
 TEST_F(ParamsToolTest, ARefusedRowIsReportedAndTheOthersAreStillWritten) {
@@ -105,12 +107,13 @@ TEST_F(ParamsToolTest, AFileWithoutTheParametersIsRefusedBeforeAnythingIsWritten
     WriteBytes(home / "other.qav510", "[settings]\r\n151=40\r\n");
     const auto write = RunTool(Args(sim, {"params", "write", File("other.qav510")}), home.Path());
     EXPECT_EQ(write.status, 1);
-    EXPECT_EQ(write.err, QStringLiteral("В файле %1 нет параметров КАВ-510 (раздел [QAV510config]).\r\n")
+    EXPECT_EQ(write.err, QStringLiteral("Файл %1 не является файлом настроек КАВ-510: в нем нет ни одного "
+                                        "параметра (раздел [QAV510config]).\r\n")
                              .arg(File("other.qav510")));
     EXPECT_EQ(sim.Command("get 151"), "ok 0");
 
     const auto missing = RunTool(Args(sim, {"params", "compare", File("none.qav510")}), home.Path());
-    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.status, 1);  // a file refused, not trouble with the relay
     EXPECT_EQ(missing.err,
               QStringLiteral("Невозможно прочитать файл настроек %1\r\n").arg(File("none.qav510")));
 }

@@ -34,8 +34,7 @@ TEST(ChartView, StartsWithTheWholeDayLabelledInHours) {
     const ChartView view = MakeView();
     EXPECT_EQ(view.Plot(), (ChartRect{20, 10, 980, 310}));
     EXPECT_DOUBLE_EQ(view.SecondsPerDivision(), 1440);
-    EXPECT_EQ(Labels(view), QStringList({"00:00час", "04:00час", "08:00час", "12:00час", "16:00час",
-                                         "20:00час", "24:00час"}));
+    EXPECT_EQ(Labels(view), QStringList({"00:00", "04:00", "08:00", "12:00", "16:00", "20:00", "24:00"}));
     EXPECT_EQ(view.TimeLabels()[6].x, 980);
     EXPECT_EQ(view.X(43200), 500);
     EXPECT_EQ(view.TimeTextAt(500), "12:00:00");
@@ -48,8 +47,7 @@ TEST(ChartView, HalfAnHourIsLabelledInMinutesAndSeconds) {
     view.ZoomToSelection(540, 560);  // 13:00:00 .. 13:30:00
     EXPECT_DOUBLE_EQ(view.ViewStart(), 46800);
     EXPECT_DOUBLE_EQ(view.ViewEnd(), 48600);
-    EXPECT_EQ(Labels(view), QStringList({"00:00мин", "05:00мин", "10:00мин", "15:00мин", "20:00мин",
-                                         "25:00мин", "30:00мин"}));
+    EXPECT_EQ(Labels(view), QStringList({"00:00", "05:00", "10:00", "15:00", "20:00", "25:00", "30:00"}));
 }
 
 TEST(ChartView, ZoomInStopsBelowSeventyEightSecondsAndZoomOutReturnsToTheDay) {
@@ -133,6 +131,20 @@ TEST(ChartView, ValueTransformsAndLabels) {
     EXPECT_EQ(ValueLabelText(0.998), "1.00");
     EXPECT_EQ(ValueLabelText(0.5), "0.50");
     EXPECT_TRUE((ChannelScale{0, 0, 1}).Empty());
+}
+
+// The value axis: a label every second grid line, bottom to top, in physical units; an empty scale has none.
+TEST(ChartView, ValueAxisLabelsEverySecondGridLine) {
+    const ChartView view = MakeView();
+    const std::vector<ValueTick> ticks = ValueTicks(view, ChannelScale{1500, 0, 10});
+    const std::vector<ValueTick> expected = {{"0.00", 310}, {"30.0", 250}, {"60.0", 190},
+                                             {"90.0", 130}, {"120.0", 70}, {"150.0", 10}};
+    EXPECT_EQ(ticks, expected);
+    EXPECT_TRUE(ValueTicks(view, ChannelScale{}).empty());
+    // Margins of the caller's choice move the plot, and the ticks with it.
+    const ChartView wide({0, 0, 990, 330}, ChartMargins{60, 40, 10, 20});
+    EXPECT_EQ(wide.Plot(), (ChartRect{60, 40, 980, 310}));
+    EXPECT_EQ(ValueTicks(wide, ChannelScale{1500, 0, 10}).back().y, 40);
 }
 
 // The cursor's value labels: below a cursor near the client's top, above it elsewhere; wherever the cursor

@@ -2,7 +2,9 @@
 // chart, channels and their shared maxima, the edits, deleting, the recorder's buttons and the export.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -181,6 +183,53 @@ TEST(CDataDlg, RecordingIntervalIsKeptWithinADay) {
     }
 }
 
+// A text that is not a number goes back to the stored value when the operator leaves the field, with a box.
+TEST(CDataDlg, NonNumericTextInTheNumberFieldsGoesBack) {
+    Window w;
+    w.dlg->LoadDbFile(w.RowOf("01022024.db"));
+    w.dlg->IntervalEdit()->clear();
+    QTest::keyClicks(w.dlg->IntervalEdit(), "15");
+    w.dlg->IntervalEdit()->clear();
+    QTest::keyClicks(w.dlg->IntervalEdit(), "abc");
+    emit w.dlg->IntervalEdit()->editingFinished();
+    EXPECT_EQ(w.dlg->IntervalEdit()->text(), "15");
+    EXPECT_EQ(w.settings.Snapshot().nRecordInterval, 15);
+
+    w.dlg->MaxEdit(0)->setEnabled(true);
+    w.dlg->MaxEdit(0)->clear();
+    QTest::keyClicks(w.dlg->MaxEdit(0), "x7");
+    emit w.dlg->MaxEdit(0)->editingFinished();
+    EXPECT_EQ(w.dlg->MaxEdit(0)->text(), "50");
+    EXPECT_EQ(w.dlg->Chart()->Scale(0).maximum, 500);
+
+    const std::vector<platform::PromptRequest> expected = {
+        {"\"abc\" не является числом. В поле \"Интервал записи, сек\" оставлено прежнее значение: 15.",
+         "База данных КАВ-510", platform::PromptIcon::Warning},
+        {"\"x7\" не является числом. В поле \"Макс:\" оставлено прежнее значение: 50.", "База данных КАВ-510",
+         platform::PromptIcon::Warning}};
+    EXPECT_EQ(w.prompt.Calls(), expected);
+    emit w.dlg->IntervalEdit()->editingFinished();  // a number: nothing more is said
+    EXPECT_EQ(w.prompt.Calls().size(), 2u);
+}
+
+// The loaded day's chart names its channels and reads their recorded values at the cursor's time.
+TEST(CDataDlg, TheCursorReadsTheRecordedValues) {
+    Window w;
+    w.dlg->LoadDbFile(w.RowOf("01022024.db"));
+    w.dlg->SelectChannel(1, 2);  // phase current 2
+    CGraphMix* chart = w.dlg->Chart();
+    chart->ZoomToSelection(chart->View().X(36000), chart->View().X(36060));  // the day's minute
+    chart->SetMode(CGraphMix::MODE_CURSOR);
+    ASSERT_TRUE(chart->CenterOnTime(10, 0, 30));  // about the eleventh record: 27.5 A and 44.0 A
+    const QStringList texts = chart->CursorTexts();
+    ASSERT_EQ(texts.size(), 3);
+    const double t = chart->View().TimeAt(chart->Cursor().x());
+    const int record = static_cast<int>(t - 36000) / 3;
+    EXPECT_EQ(texts[1], ValueLabelText((25.0 * record + 25) / 10));
+    EXPECT_EQ(texts[2], ValueLabelText((40.0 * record + 40) / 10));
+    EXPECT_EQ(w.dlg->ChannelSelector(1)->toolTip(), w.dlg->ChannelSelector(1)->currentText());
+}
+
 TEST(CDataDlg, DeletingDaysAsksFirstAndKeepsTheLoadedDay) {
     Window w;
     w.dlg->LoadDbFile(w.RowOf("01022024.db"));
@@ -228,6 +277,19 @@ TEST(CDataDlg, RecorderButtonsFollowTheState) {
     w.dlg->DeleteSelected();
     EXPECT_EQ(w.prompt.Calls().back(), DeleteFailedBox("09032024.db"));
     EXPECT_TRUE(std::filesystem::exists(w.dir / "09032024.db"));
+
+    // Shown while it records, the day being written comes into the list and, loaded, grows by itself.
+    w.dlg->show();
+    w.dlg->FileList()->removeRow(w.RowOf("09032024.db"));
+    w.dlg->FollowRecordedDay();
+    ASSERT_GE(w.RowOf("09032024.db"), 0);
+    w.dlg->LoadDbFile(w.RowOf("09032024.db"));
+    const std::size_t loaded = w.dlg->Records().size();
+    ASSERT_TRUE(qav::test::Eventually([&w, loaded] {
+        w.dlg->FollowRecordedDay();
+        return w.dlg->Records().size() > loaded;
+    }));
+    EXPECT_EQ(w.dlg->Chart()->Caption(), "Файл: 09032024.db");
 
     w.dlg->OnStop();
     EXPECT_FALSE(w.dlg->RecorderState().Busy());
@@ -293,6 +355,19 @@ TEST(CDataDlg, ADayThatCannotBeWrittenIsToldWithoutHoldingUpTheRecorder) {
     EXPECT_EQ(prompt.Asked(),
               std::vector<platform::PromptRequest>{WriteFailureBox("09032024.db", WriteObstacle::kFolder)});
     EXPECT_TRUE(prompt.OnUserInterfaceThread());
+    // Shown while it records, the day being written comes into the list and, loaded, grows by itself.
+    w.dlg->show();
+    w.dlg->FileList()->removeRow(w.RowOf("09032024.db"));
+    w.dlg->FollowRecordedDay();
+    ASSERT_GE(w.RowOf("09032024.db"), 0);
+    w.dlg->LoadDbFile(w.RowOf("09032024.db"));
+    const std::size_t loaded = w.dlg->Records().size();
+    ASSERT_TRUE(qav::test::Eventually([&w, loaded] {
+        w.dlg->FollowRecordedDay();
+        return w.dlg->Records().size() > loaded;
+    }));
+    EXPECT_EQ(w.dlg->Chart()->Caption(), "Файл: 09032024.db");
+
     w.dlg->OnStop();
     EXPECT_FALSE(w.dlg->RecorderState().Busy());
 }
@@ -315,6 +390,29 @@ TEST(CDataDlg, ExportsTheSelectedDayAndOffersToOpenIt) {
     EXPECT_TRUE(w.prompt.Calls()[1].text.startsWith("Невозможно создать файл."));
 }
 
+// "Отмена" in the export's progress ends it with no file and nothing more to say.
+TEST(CDataDlg, ACancelledExportLeavesNoFile) {
+    Window w;
+    w.savePath = QString::fromStdString((w.dir / "cancelled.xlsx").string());
+    w.services.runAlive = [&w](const std::function<void()>& work) {
+        auto* progress = w.dlg->findChild<QProgressDialog*>();
+        ASSERT_NE(progress, nullptr);
+        QPushButton* cancel = progress->findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->text(), "Отмена");
+        cancel->click();  // the operator's press, before the first row is written
+        work();
+    };
+    w.dlg = std::make_unique<CDataDlg>(
+        w.settings, w.prompt, w.dir.Path(), [](_tagSTRUCT_DATA&) {}, w.services);
+    w.dlg->FileList()->selectRow(w.RowOf("01022024.db"));
+    w.dlg->ExportSelected();
+    EXPECT_FALSE(std::filesystem::exists(w.dir / "cancelled.xlsx"));
+    EXPECT_FALSE(std::filesystem::exists(w.dir / "cancelled.xlsx.part"));
+    EXPECT_TRUE(w.prompt.Calls().empty());
+    EXPECT_TRUE(w.opened.isEmpty());
+}
+
 TEST(CDataDlg, AlarmHistoryRowCentresTheChart) {
     Window w;
     w.dlg->LoadDbFile(w.RowOf("01022024.db"));
@@ -335,29 +433,88 @@ TEST(CGraphMix, TheMouseZoomsScrollsAndSelects) {
     CGraphMix chart(QSize(990, 330));
     int changes = 0;
     QObject::connect(&chart, &CGraphMix::viewChanged, [&changes] { ++changes; });
+    const auto at = [&chart](double t) { return QPoint(chart.View().X(t), 100); };
     chart.SetMode(CGraphMix::MODE_ZOOM);
-    QTest::mouseClick(&chart, Qt::LeftButton, {}, QPoint(500, 100));  // in, around 12:00
+    QTest::mouseClick(&chart, Qt::LeftButton, {}, at(43200));  // in, around 12:00
     EXPECT_NEAR(chart.View().ViewEnd() - chart.View().ViewStart(), 86400 / 1.3, 1);
-    EXPECT_NEAR((chart.View().ViewStart() + chart.View().ViewEnd()) / 2, 43200, 100);
-    QTest::mouseClick(&chart, Qt::RightButton, {}, QPoint(500, 100));  // out again
+    EXPECT_NEAR((chart.View().ViewStart() + chart.View().ViewEnd()) / 2, 43200, 200);
+    QTest::mouseClick(&chart, Qt::RightButton, {}, at(43200));  // out again, to the day's ends
+    QTest::mouseClick(&chart, Qt::RightButton, {}, at(43200));
     EXPECT_DOUBLE_EQ(chart.View().ViewEnd() - chart.View().ViewStart(), 86400);
 
-    chart.SetMode(CGraphMix::MODE_SELECT);  // drag from 13:00 to 13:30
-    QTest::mousePress(&chart, Qt::LeftButton, {}, QPoint(540, 100));
-    for (const QPointF at : {QPointF(540, 100), QPointF(560, 120)}) {  // the drag starts at its first move
-        QMouseEvent move(QEvent::MouseMove, at, chart.mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+    // A drag from 13:00 to 13:30, in whole seconds of the pixels nearest them.
+    const QPoint from = at(46800);
+    const QPoint to = at(48600) + QPoint(0, 20);
+    chart.SetMode(CGraphMix::MODE_SELECT);
+    QTest::mousePress(&chart, Qt::LeftButton, {}, from);
+    for (const QPointF point : {QPointF(from), QPointF(to)}) {  // the drag starts at its first move
+        QMouseEvent move(QEvent::MouseMove, point, chart.mapToGlobal(point), Qt::NoButton, Qt::LeftButton,
                          Qt::NoModifier);
         QApplication::sendEvent(&chart, &move);
     }
-    QTest::mouseRelease(&chart, Qt::LeftButton, {}, QPoint(560, 120));
-    EXPECT_DOUBLE_EQ(chart.View().ViewStart(), 46800);
-    EXPECT_DOUBLE_EQ(chart.View().ViewEnd(), 48600);
+    QTest::mouseRelease(&chart, Qt::LeftButton, {}, to);
+    EXPECT_NEAR(chart.View().ViewStart(), 46800, 90);
+    EXPECT_NEAR(chart.View().ViewEnd(), 48600, 90);
+    const double start = chart.View().ViewStart();
+    const double division = chart.View().SecondsPerDivision();
 
-    QWheelEvent wheel(QPointF(500, 100), chart.mapToGlobal(QPointF(500, 100)), {}, {0, -120}, Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    const QPointF middle = at(47700);
+    QWheelEvent wheel(middle, chart.mapToGlobal(middle), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(&chart, &wheel);  // backward: a division later
-    EXPECT_DOUBLE_EQ(chart.View().ViewStart(), 46830);
-    EXPECT_EQ(changes, 4);
+    EXPECT_DOUBLE_EQ(chart.View().ViewStart(), start + division);
+    EXPECT_EQ(changes, 5);
+}
+
+// Above the plot the day's caption and each shown channel's name in its colour, nothing over the curves; at
+// the left the first shown channel's scale; the cursor reads every shown channel's value at its time.
+TEST(CGraphMix, LegendValueAxisAndCursorValues) {
+    CGraphMix chart(QSize(990, 330));
+    chart.SetCaption(QStringLiteral("Файл: 01022024.db"));
+    chart.SetChannelNames({QStringLiteral("Ток фазы 1"), QStringLiteral("Ток фазы 2"), {}, {}, {}});
+    chart.SetChannelColor(0, Qt::red, false);
+    chart.SetChannelColor(1, Qt::blue, false);
+    chart.SetMaxima({1500, 800, 0, 0, 0});
+    chart.SetMinima({0, 0, 0, 0, 0});
+    chart.SetDivisors({10, 10, 1, 1, 1});
+    chart.ShowChannel(2, false);
+    const QImage image = chart.Composed();
+    const ChartRect& plot = chart.View().Plot();
+    // The legend's swatches lie above the plot.
+    int red = 0;
+    int blue = 0;
+    for (int y = 0; y < plot.top; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c == QColor(Qt::red) ? 1 : 0;
+            blue += c == QColor(Qt::blue) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(red, 9);
+    EXPECT_GT(blue, 9);
+    // The value axis's labels are left of the plot, in the first channel's (darkened) colour.
+    bool axisText = false;
+    for (int y = plot.top; y < plot.bottom && !axisText; ++y) {
+        for (int x = 0; x < plot.left - 2 && !axisText; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            axisText = c.red() > 2 * c.green() + 20 && c.red() > 2 * c.blue() + 20;
+        }
+    }
+    EXPECT_TRUE(axisText);
+
+    chart.SetValueSource([](int k, double t) -> std::optional<double> {
+        if (t < 36000) {
+            return std::nullopt;  // nothing recorded before ten
+        }
+        return k == 0 ? 52.5 : 0.25;
+    });
+    chart.SetMode(CGraphMix::MODE_CURSOR);
+    const int noon = chart.View().X(43200);
+    QTest::mouseClick(&chart, Qt::LeftButton, {}, QPoint(noon, plot.bottom - 5));
+    EXPECT_EQ(chart.CursorTexts(), QStringList({chart.View().TimeTextAt(noon), "52.5", "0.25"}));
+    const int one = chart.View().X(3600);
+    QTest::mouseClick(&chart, Qt::LeftButton, {}, QPoint(one, plot.top + 5));
+    EXPECT_EQ(chart.CursorTexts(), QStringList({chart.View().TimeTextAt(one), "—", "—"}));
 }
 
 }  // namespace

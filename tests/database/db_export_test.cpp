@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <atomic>
 
 #include "QAV508DLL.h"
 #include "db_export.h"
@@ -145,6 +146,42 @@ TEST(DbExport, FailuresLeaveAnExistingTableAsItWas) {
     // An existing table is replaced by a complete one.
     ASSERT_EQ(ExportDay(dir / "good.db", dir / "old.xlsx").status, ExportResult::Done);
     EXPECT_EQ(ReadBack(dir / "old.xlsx")["rows"].toArray().size(), 4);
+}
+
+// Cancelled part-way, in either format, the export leaves no table and no part of one; an existing table
+// stays as it was, and the operator is told nothing more.
+TEST(DbExport, ACancelledExportLeavesNoPartialFile) {
+    TempDir dir;
+    std::vector<_tagSTRUCT_DATA> records;
+    for (int i = 0; i < 2500; ++i) {
+        records.push_back(Record(10 + i / 3600, i / 60 % 60, i % 60));
+    }
+    test::WriteDay(dir / "long.db", {1, 2, 2024}, records);
+    for (const char* name : {"new.xlsx", "new.csv", "old.xlsx"}) {
+        SCOPED_TRACE(name);
+        const auto out = dir / name;
+        if (std::string(name) == "old.xlsx") {
+            qav::test::WriteBytes(out, "the old table");
+        }
+        std::atomic<bool> cancel{false};
+        int64_t lastDone = 0;
+        const ExportResult result = ExportDay(
+            dir / "long.db", out,
+            [&](int64_t done, int64_t) {
+                lastDone = done;
+                cancel = true;  // the operator presses "Отмена" at the first progress
+            },
+            &cancel);
+        EXPECT_EQ(result.status, ExportResult::Cancelled);
+        EXPECT_LT(lastDone, 2500);
+        EXPECT_FALSE(std::filesystem::exists(out.string() + ".part"));
+        if (std::string(name) == "old.xlsx") {
+            EXPECT_EQ(qav::test::FileBytes(out), "the old table");
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
+        EXPECT_FALSE(ExportFailureBox(result, "long.db", QString::fromStdString(out.string())));
+    }
 }
 
 TEST(DbExport, MessagesAndNames) {

@@ -2,6 +2,7 @@
 // groups and maxima, the charted value of the countdown rows, the alarm history, the edits' limits.
 #include <gtest/gtest.h>
 
+#include "day_reading.h"
 #include "db_fixtures.h"
 #include "history_rules.h"
 #include "temp_dir.h"
@@ -107,6 +108,31 @@ TEST(HistoryRules, EditsAndTimeTexts) {
         {"a", "01.02.2024", ""}, {"b", "15.01.2024", ""}, {"c", "02.02.2024", ""}};
     SortByDateNewestFirst(list);
     EXPECT_EQ(list[0].name + list[1].name + list[2].name, "cab");
+}
+
+// The cursor reads the record in force at its time, in physical units; nothing outside the records, without
+// a row, or while the link was down.
+TEST(DayReading, TheRecordInForceAtATime) {
+    std::vector<_tagSTRUCT_DATA> records = {Record(10, 0, 0), Record(10, 0, 10), Record(10, 0, 20, 0),
+                                            Record(10, 0, 30)};
+    records[0].nValue[0] = 125;  // phase current 1 in tenths: 12.5 A
+    records[1].nValue[0] = 130;
+    records[3].nValue[0] = 140;
+    const double ten = 36000;
+    EXPECT_EQ(RecordedValueAt(records, 0, ten), 12.5);
+    EXPECT_EQ(RecordedValueAt(records, 0, ten + 9.5), 12.5);
+    EXPECT_EQ(RecordedValueAt(records, 0, ten + 10), 13.0);
+    EXPECT_EQ(RecordedValueAt(records, 0, ten + 25), std::nullopt) << "the link was down";
+    EXPECT_EQ(RecordedValueAt(records, 0, ten + 30), 14.0);
+    EXPECT_EQ(RecordedValueAt(records, 0, ten - 1), std::nullopt) << "before the first record";
+    EXPECT_EQ(RecordedValueAt(records, 0, ten + 31), std::nullopt) << "after the last";
+    EXPECT_EQ(RecordedValueAt(records, -1, ten), std::nullopt);
+    EXPECT_EQ(RecordedValueAt({}, 0, ten), std::nullopt);
+}
+
+TEST(HistoryRules, LegendNamesLeaveOutTheShortName) {
+    EXPECT_EQ(ChannelEntryText(0), "Действующее значение фазного тока Ф1, Phase i1, А");
+    EXPECT_EQ(ChannelLegendText(0), "Действующее значение фазного тока Ф1, А");
 }
 
 }  // namespace

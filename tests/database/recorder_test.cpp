@@ -162,6 +162,32 @@ TEST(Recorder, RecordsWhatThePollerServesAtTheInterval) {
     EXPECT_TRUE(rig.prompt.Calls().empty());
 }
 
+// Right after connecting the snapshot holds nothing of the relay yet: no record may pass it off as measured.
+TEST(Recorder, RecordsNoConnectionBeforeItsFirstFullPass) {
+    monitor::MeasureArray measures;
+    monitor::AlarmMarks marks;
+    monitor::ConnectionState state;
+    const auto snapshot = MonitorSnapshot(measures, marks, state);
+    state.connected.store(true);
+    measures.SetMeasure(0, 4550);  // a current scaled before the settings were read
+    marks.SetMark(12);
+    _tagSTRUCT_DATA early{};
+    early.nLink = 1;
+    early.nValue[3] = 7;
+    snapshot(early);
+    EXPECT_EQ(early.nLink, 0);
+    EXPECT_EQ(std::count(std::begin(early.nValue), std::end(early.nValue), 0), kValueCount);
+    EXPECT_EQ(std::count(std::begin(early.bAlarm), std::end(early.bAlarm), 0), kAlarmFlags);
+
+    state.link.firstPassDone.store(true);
+    measures.SetMeasure(0, 455);
+    _tagSTRUCT_DATA measured{};
+    snapshot(measured);
+    EXPECT_EQ(measured.nLink, 1);
+    EXPECT_EQ(measured.nValue[0], 455);
+    EXPECT_EQ(measured.bAlarm[12], 1);
+}
+
 TEST(Recorder, StartsByItselfAndEndsWithoutAnotherRecord) {
     RecorderRig rig(
         TestClock(kNoon), [](_tagSTRUCT_DATA& r) { r.nValue[0] = 7; }, true);

@@ -55,29 +55,82 @@ TEST_F(PollCycleTest, GroupRhythm) {
 TEST_F(PollCycleTest, BlocksInOrder) {
     PollCycle cycle = MakeCycle();
     cycle.RunPass();
+    // The first pass reads the settings first: the currents' scale and the bars' ranges depend on them.
     const std::vector<std::pair<int, int>> expected = {
-        {30, 6}, {45, 9}, {60, 9},  {90, 6},  {96, 2},  {80, 6},  {36, 9},  {54, 6},
-        {69, 4}, {73, 2}, {900, 3}, {150, 3}, {177, 4}, {195, 2}, {200, 2},
+        {150, 3}, {177, 4}, {195, 2}, {200, 2}, {30, 6}, {45, 9}, {60, 9},  {90, 6},
+        {96, 2},  {80, 6},  {36, 9},  {54, 6},  {69, 4}, {73, 2}, {900, 3},
     };
     EXPECT_EQ(source.reads, expected);
+    source.reads.clear();
+    for (int pass = 2; pass <= 13; ++pass) {
+        cycle.RunPass();
+    }
+    EXPECT_EQ(std::vector(source.reads.end() - 4, source.reads.end()),
+              (std::vector<std::pair<int, int>>{{150, 3}, {177, 4}, {195, 2}, {200, 2}}));
 }
 
 TEST_F(PollCycleTest, CurrentMultiplierFollowsTheTransformerRating) {
     source.registers[30] = 52;
     PollCycle cycle = MakeCycle();
-    cycle.RunPass();  // currents come before the first settings block: tenths assumed
-    EXPECT_EQ(measures.GetMeasure(0), 520);
-    cycle.RunPass();
+    cycle.RunPass();  // the transformer's rating is read before the first currents
     EXPECT_EQ(cycle.CurrentMultiplier(), 1);
     EXPECT_EQ(measures.GetMeasure(0), 52);
+    EXPECT_EQ(display.currents.phase[0], 52);
 
     source.registers[150] = 101;
-    for (int pass = 3; pass <= 14; ++pass) {
+    for (int pass = 2; pass <= 14; ++pass) {
         cycle.RunPass();
     }
     EXPECT_EQ(cycle.CurrentMultiplier(), 10);
     EXPECT_EQ(measures.GetMeasure(0), 520);
     EXPECT_EQ(display.currents.phase[0], 520);
+}
+
+// Nothing is read, shown or stored before every settings block has been read once: until then a current would
+// be scaled by a guess, a bar drawn against no rated current and an alarm set derived without the sensor
+// type.
+TEST_F(PollCycleTest, NothingIsShownBeforeTheSettingsAreRead) {
+    source.registers[30] = 455;
+    source.registers[42] = 2915;
+    source.registers[900] = 0x01;
+    source.registers[901] = 1u << 0;
+    source.registers[300] = 455;
+    source.failing = {195};
+    PollCycle cycle = MakeCycle();
+    for (int pass = 1; pass <= 3; ++pass) {
+        source.reads.clear();
+        EXPECT_TRUE(cycle.RunPass());
+        EXPECT_EQ(source.reads, (std::vector<std::pair<int, int>>{{150, 3}, {177, 4}, {195, 2}, {200, 2}}));
+    }
+    EXPECT_EQ(std::count(display.log.begin(), display.log.end(), "currents"), 0);
+    EXPECT_TRUE(display.rows.empty());
+    EXPECT_EQ(measures.GetMeasure(0), 0);
+    EXPECT_FALSE(status.firstPassDone.load());
+
+    source.failing.clear();
+    EXPECT_TRUE(cycle.RunPass());
+    EXPECT_EQ(display.currents.phase[0], 455);  // 45.5 A, never 455.0 A
+    EXPECT_EQ(measures.GetMeasure(12), 2915);   // a start current of 291.5 A
+    ASSERT_EQ(display.rows.size(), 1u);
+    EXPECT_EQ(display.rows[0].value, QStringLiteral("45.5 А"));
+    EXPECT_TRUE(status.firstPassDone.load());
+}
+
+// A block that fails on the first full pass keeps the first pass from being done until it is read.
+TEST_F(PollCycleTest, TheFirstPassIsDoneWhenEveryBlockWasRead) {
+    source.failing = {54};
+    PollCycle cycle = MakeCycle();
+    for (int pass = 1; pass <= 4; ++pass) {
+        cycle.RunPass();
+        EXPECT_FALSE(status.firstPassDone.load()) << pass;
+    }
+    source.failing.clear();
+    for (int pass = 5; pass <= 7; ++pass) {
+        cycle.RunPass();
+    }
+    EXPECT_TRUE(status.firstPassDone.load());
+    PollCycle next = MakeCycle();  // a new connection starts afresh
+    EXPECT_FALSE(status.firstPassDone.load());
 }
 
 TEST_F(PollCycleTest, DecodesIntoTheSnapshot) {
@@ -160,11 +213,11 @@ TEST_F(PollCycleTest, AlarmsListedOnceNewestOnTopAndRemoved) {
     source.registers[300] = 52;
     source.registers[312] = 320;
     PollCycle cycle = MakeCycle();
-    cycle.RunPass();  // multiplier still 10 for the current alarm's value
+    cycle.RunPass();  // the transformer's rating (100 A: tenths) is known before the first alarm's value
     ASSERT_EQ(display.rows.size(), 2u);
     EXPECT_EQ(display.rows[0].alarm, 12);  // inserted in index order, each at the top
     EXPECT_EQ(display.rows[1].alarm, 0);
-    EXPECT_EQ(display.rows[1].value, QString::fromUtf8("52.0 А"));
+    EXPECT_EQ(display.rows[1].value, QString::fromUtf8("5.2 А"));
     EXPECT_EQ(display.rows[0].value, QString::fromUtf8("320 В"));
     EXPECT_TRUE(marks.IsMarked(0));
 

@@ -12,6 +12,7 @@
 
 #include "c_firmware_dlg.h"
 #include "c_sett_dev_dlg.h"
+#include "editor_fixture.h"
 #include "grid_colours.h"
 #include "scripted_prompt.h"
 #include "settings_file.h"
@@ -26,51 +27,14 @@ using platform::PromptAnswer;
 using platform::PromptButtons;
 using platform::PromptIcon;
 using platform::PromptRequest;
-
-// Answers the file dialogs from a list of names; an empty name cancels.
-class ScriptedFiles final : public platform::FileChooser {
-public:
-    std::optional<QString> SaveFile(const platform::FileRequest& request) override { return Next(request); }
-    std::optional<QString> OpenFile(const platform::FileRequest& request) override { return Next(request); }
-
-    std::deque<QString> names;
-    std::vector<platform::FileRequest> requests;
-
-private:
-    std::optional<QString> Next(const platform::FileRequest& request) {
-        requests.push_back(request);
-        if (names.empty() || names.front().isEmpty()) {
-            if (!names.empty()) {
-                names.pop_front();
-            }
-            return std::nullopt;
-        }
-        QString name = names.front();
-        names.pop_front();
-        return name;
-    }
-};
-
-PromptRequest Info(const char* text) {
-    return {QString::fromUtf8(text), QStringLiteral("Параметры КАВ-510"), PromptIcon::Information};
-}
-
-struct Editor {
-    explicit Editor(bool online, RelayTarget target = {}, int32_t firmware = 15)
-        : dialog(
-              firmware, online, [target] { return target; }, prompt, files) {}
-
-    QPushButton* Button(const char* name) { return dialog.findChild<QPushButton*>(QLatin1String(name)); }
-
-    test::ScriptedPrompt prompt;
-    ScriptedFiles files;
-    CSettDevDlg dialog;
-};
+using test::Editor;
+using test::Info;
 
 TEST(EditorDialogTest, OfflineShowsTheCatalogueWithTheRelayButtonsDisabled) {
     Editor editor(false, {}, 9);
     editor.dialog.show();
-    EXPECT_EQ(editor.dialog.windowTitle(), QStringLiteral("Параметры КАВ-510"));
+    EXPECT_EQ(editor.dialog.windowTitle(),
+              QStringLiteral("Параметры КАВ-510 - прибор не подключен, версия микропрограммы 9"));
     for (const char* name : {"read", "write", "sync", "restart"}) {
         EXPECT_FALSE(editor.Button(name)->isEnabled()) << name;
     }
@@ -183,10 +147,11 @@ TEST(EditorDialogTest, FactoryResetAndClosingAskFirst) {
     editor.prompt.Script({PromptAnswer::No, PromptAnswer::Yes});
     editor.Button("close")->click();
     EXPECT_TRUE(editor.dialog.isVisible());
-    EXPECT_EQ(
-        editor.prompt.Calls().back(),
-        (PromptRequest{QStringLiteral("Не все изменения сохранены. Действительно выйти?"),
-                       QStringLiteral("Внимание"), PromptIcon::Warning, PromptButtons::YesNo, 1, false}));
+    EXPECT_EQ(editor.prompt.Calls().back(),
+              (PromptRequest{
+                  QStringLiteral("Не все изменения сохранены: есть параметры, не записанные в устройство и "
+                                 "не сохраненные в файл. Действительно выйти?"),
+                  QStringLiteral("Внимание"), PromptIcon::Warning, PromptButtons::YesNo, 1, false}));
     editor.Button("close")->click();
     EXPECT_FALSE(editor.dialog.isVisible());
 
@@ -213,9 +178,11 @@ TEST(EditorDialogTest, SavesAndLoadsSettingsFiles) {
     EXPECT_EQ(editor.files.requests[1].proposedName, ProposedFileName(QDate::currentDate()));
     ASSERT_EQ(editor.prompt.Calls().size(), 1u);
     EXPECT_EQ(editor.prompt.Calls()[0], Info("Файл настроек успешно сохранен."));
-    EXPECT_FALSE(set.Changed(189));
+    EXPECT_FALSE(set.Unsaved(189));
+    EXPECT_TRUE(set.Changed(189));  // saved, but still not in the relay: the name stays bold red
     QApplication::processEvents();
-    EXPECT_FALSE(editor.dialog.Grid()->Item(189)->font(0).bold());
+    EXPECT_TRUE(editor.dialog.Grid()->Item(189)->font(0).bold());
+    EXPECT_EQ(editor.dialog.Grid()->Item(189)->foreground(0).color(), QColor(255, 0, 0));
 
     test::WriteBytes(dir / "a.qav510", "[QAV510config]\r\n150=5\r\n189=499\r\n");
     editor.Button("load")->click();
@@ -226,7 +193,7 @@ TEST(EditorDialogTest, SavesAndLoadsSettingsFiles) {
     EXPECT_EQ(outside->text(1), QStringLiteral("5"));
     EXPECT_EQ(outside->background(1).color(), GridColours().outOfRange);
     EXPECT_EQ(outside->foreground(0).color(), QColor(255, 0, 0));
-    EXPECT_FALSE(set.Changed(189));  // the file holds the value shown
+    EXPECT_TRUE(set.Changed(189));  // the file holds the value shown, which is still not in the relay
     EXPECT_EQ(editor.dialog.Grid()->Item(189)->background(1).style(), Qt::NoBrush);
 }
 
@@ -253,7 +220,9 @@ TEST(EditorDialogTest, OnlineReadsAtOnceWhileTheMainPanelsTimerTicks) {
         editor.dialog.Parameters().SetRegisterValue(150, 5, true);
         editor.dialog.Grid()->Item(2 + kFirstParameter)->parent()->setExpanded(true);
         editor.dialog.Grid()->Item(159)->parent()->setExpanded(true);
-        editor.dialog.Grid()->Tree()->setCurrentItem(editor.dialog.Grid()->Item(154), 0);
+        editor.dialog.Grid()->Item(214)->parent()->setExpanded(true);
+        editor.dialog.Grid()->Tree()->setCurrentItem(editor.dialog.Grid()->Item(214), 0);
+        editor.dialog.Grid()->EditValue(214);
         test::RunEventsUntil([] { return false; }, 300);
         editor.dialog.grab().save(QString::fromLocal8Bit(shot));
     }
@@ -303,18 +272,50 @@ TEST(FirmwareDlgTest, OffersTheSupportedVersionsHighestFirst) {
     ASSERT_EQ(dialog.Versions()->count(), 11);
     EXPECT_EQ(dialog.Versions()->itemText(0), QStringLiteral("5"));
     EXPECT_EQ(dialog.Versions()->currentText(), QStringLiteral("15"));
+    const auto button = [](const CFirmwareDlg& d, const QString& text) {
+        for (QPushButton* b : d.findChildren<QPushButton*>()) {
+            if (b->text() == text) {
+                return b;
+            }
+        }
+        return static_cast<QPushButton*>(nullptr);
+    };
     QTimer::singleShot(0, &dialog, [&] {
-        dialog.close();  // the close box does nothing
+        QTest::keyClick(&dialog, Qt::Key_Return);  // Enter chooses nothing by itself
         EXPECT_TRUE(dialog.isVisible());
         dialog.Versions()->setCurrentIndex(2);
-        dialog.findChild<QPushButton*>()->click();
+        button(dialog, QStringLiteral("ОК"))->click();
     });
     EXPECT_EQ(dialog.Choose(), 7);
 
     CFirmwareDlg empty(16, 15);
     EXPECT_EQ(empty.Versions()->count(), 0);
-    QTimer::singleShot(0, &empty, [&] { empty.findChild<QPushButton*>()->click(); });
+    QTimer::singleShot(0, &empty, [&] { button(empty, QStringLiteral("ОК"))->click(); });
     EXPECT_EQ(empty.Choose(), std::nullopt);
+}
+
+// "Отмена", Escape and the close box each leave without a version, whatever was selected.
+TEST(FirmwareDlgTest, HasAWayOut) {
+    const std::function<void(CFirmwareDlg&)> ways[] = {
+        [](CFirmwareDlg& d) {
+            for (QPushButton* b : d.findChildren<QPushButton*>()) {
+                if (b->text() == QStringLiteral("Отмена")) {
+                    b->click();
+                }
+            }
+        },
+        [](CFirmwareDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); },
+        [](CFirmwareDlg& d) { d.close(); },
+    };
+    for (const auto& leave : ways) {
+        CFirmwareDlg dialog(5, 15);
+        QTimer::singleShot(0, &dialog, [&] {
+            dialog.Versions()->setCurrentIndex(2);
+            leave(dialog);
+        });
+        EXPECT_EQ(dialog.Choose(), std::nullopt);
+        EXPECT_FALSE(dialog.isVisible());
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Read-all and write-all against the simulated relay, with the operator's choices on failed rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "relay_parameters.h"
 #include "scripted_prompt.h"
 #include "sim_link.h"
@@ -81,7 +83,7 @@ TEST(RelayParametersTest, ARefusedWriteAsksAndContinueKeepsTheMark) {
     EXPECT_EQ(link.Get(151), "ok 0");  // 150 came first and was cancelled
 }
 
-TEST(RelayParametersTest, AFailedReadContinuedKeepsTheValueAndClearsTheMark) {
+TEST(RelayParametersTest, AFailedReadContinuedKeepsTheValueAndTheMark) {
     SimLink link;
     test::ScriptedPrompt prompt;
     ParameterSet set(15);
@@ -102,8 +104,44 @@ TEST(RelayParametersTest, AFailedReadContinuedKeepsTheValueAndClearsTheMark) {
     EXPECT_EQ(calls[1], calls[0]);
     EXPECT_TRUE(calls[2].text.startsWith(QStringLiteral("Ошибка загрузки параметра 'адрес:151'")));
     EXPECT_EQ(set.ValueText(150), QStringLiteral("200"));
-    EXPECT_FALSE(set.Changed(150));
+    EXPECT_TRUE(set.Changed(150));  // not read, so still not known to be in the relay
     EXPECT_EQ(progress, (std::vector<int>{0, 0}));
+}
+
+// The link rows go last, so that everything else is written while the relay still answers as before; an
+// action the engineer did not arm is never sent as 1, not even by a write of every row.
+TEST(RelayParametersTest, WritesTheLinkRowsLastAndNoActionUnasked) {
+    SimLink link;
+    test::ScriptedPrompt prompt;
+    ParameterSet set(15);
+    ASSERT_EQ(ReadAllParameters(set, link.Target(), prompt, {}), WalkEnd::Completed);
+    set.Edit(223, QStringLiteral("1"));
+    set.Edit(153, QStringLiteral("100"));
+    set.Edit(246, QStringLiteral("16"));
+    set.SetRegisterValue(221, 1, true);  // as if it came from the relay or a file: not armed
+    set.SetRegisterValue(242, 1, true);
+    WriteReport changed;
+    EXPECT_EQ(WriteAllParameters(set, link.Target(), true, prompt, {}, &changed), WalkEnd::Completed);
+    EXPECT_EQ(changed.written, (std::vector<int32_t>{153, 246, 223}));
+    EXPECT_EQ(changed.linkChanged, (std::vector<int32_t>{223}));
+    EXPECT_EQ(link.Get(221), "ok 0");
+    EXPECT_EQ(link.Get(242), "ok 0");
+
+    WriteReport all;
+    EXPECT_EQ(WriteAllParameters(set, link.Target(), false, prompt, {}, &all), WalkEnd::Completed);
+    ASSERT_GE(all.written.size(), 5u);
+    EXPECT_EQ(std::vector<int32_t>(all.written.end() - 5, all.written.end()),
+              (std::vector<int32_t>{222, 223, 227, 228, 229}));
+    EXPECT_TRUE(all.linkChanged.empty());  // the relay has them already
+    EXPECT_EQ(std::count(all.written.begin(), all.written.end(), 221), 0);
+    EXPECT_EQ(link.Get(221), "ok 0");
+
+    ASSERT_EQ(set.Edit(242, QStringLiteral("0")), EditResult::Accepted);
+    ASSERT_EQ(set.Edit(242, QStringLiteral("1"), true), EditResult::Accepted);
+    EXPECT_EQ(WriteAllParameters(set, link.Target(), true, prompt, {}), WalkEnd::Completed);
+    EXPECT_EQ(link.Get(242), "ok 1");
+    EXPECT_FALSE(set.Armed(242));
+    EXPECT_TRUE(prompt.Calls().empty());
 }
 
 }  // namespace

@@ -11,11 +11,13 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "QAV508DLL.h"
 #include "eventually.h"
 #include "port_permission.h"
 #include "pty_pair.h"
+#include "search_progress.h"
 #include "sim_process.h"
 #include "temp_dir.h"
 #include "unprivileged.h"
@@ -196,6 +198,71 @@ TEST(DeviceSearch, APortTheOperatorMayNotOpenIsNamedWithTheGroupToJoin) {
         return recorder.NoticesOf(0) == std::vector<QString>{PortPermissionText(port, Q(denied.group))} &&
                recorder.StatusesOf(0).empty() && recorder.NoticesOf(1).empty() && recorder.rows.empty();
     }));
+}
+
+// The search dialog's progress over all ports: each port weighs alike, a port done or passed over counts
+// whole, and the time left follows the rate so far.
+TEST(SearchProgressTest, SharePositionAndTimeLeft) {
+    SearchOptions options;
+    options.ports = {QStringLiteral("ttyS0"), QStringLiteral("ttyUSB0")};
+    SearchProgress progress(options);
+    EXPECT_EQ(progress.Share(), 0.0);
+    EXPECT_EQ(progress.PositionText(), QString());
+    EXPECT_EQ(progress.TimeLeftText(0ms), QStringLiteral("Осталось: оценка..."));
+
+    progress.Update(0, {1, 17, 0.25});
+    progress.Update(1, {4, 0, 1.0});  // passed over
+    EXPECT_DOUBLE_EQ(progress.Share(), 0.625);
+    EXPECT_EQ(progress.PositionText(),
+              QStringLiteral("ttyS0: настройка 2 из 4 (19200 8 Нет 2 150 RTU), адрес 17 из 247"));
+    // 62.5 % in 100 s: 60 s to go.
+    EXPECT_EQ(progress.TimeLeftText(100s), QStringLiteral("Осталось около 1 мин 00 с"));
+    progress.Update(0, {3, 200, 0.95});
+    EXPECT_EQ(progress.TimeLeftText(100s), QStringLiteral("Осталось около 3 с"));
+    progress.Update(0, {4, 0, 1.0});
+    EXPECT_EQ(progress.Share(), 1.0);
+    EXPECT_EQ(progress.TimeLeftText(100s), QString());
+}
+
+// A search tells each port's position before every address, and its end.
+TEST(DeviceSearch, ReportsWhereEachPortIs) {
+    test::PtyPair silent;
+    SearchOptions options;
+    options.ports = {Q(silent.SlavePath()), QStringLiteral("/nonexistent/tty")};
+    options.lastAddress = 2;
+    options.retries = 0;
+    options.steps.resize(2);
+    std::mutex mutex;
+    std::vector<std::pair<std::size_t, SearchPosition>> told;
+    SearchEvents events{[](std::size_t, const QString&) {},
+                        [](const SearchRow&) {},
+                        [&](std::size_t port, const SearchPosition& at) {
+                            const std::lock_guard lock(mutex);
+                            told.emplace_back(port, at);
+                        },
+                        {}};
+    const std::atomic<bool> running{true};
+    RunSearch(options, events, running);
+    std::vector<std::tuple<std::size_t, int32_t, double>> first;
+    for (const auto& [port, at] : told) {
+        if (port == 0) {
+            first.emplace_back(at.step, at.address, at.share);
+        }
+    }
+    // Each address once per step and once more on its spare attempt, then the end.
+    const std::vector<std::tuple<std::size_t, int32_t, double>> expected = {
+        {0, 1, 0.0}, {0, 1, 0.0}, {0, 1, 0.0},  {0, 2, 0.25}, {0, 2, 0.25}, {1, 1, 0.5},
+        {1, 1, 0.5}, {1, 1, 0.5}, {1, 2, 0.75}, {1, 2, 0.75}, {2, 0, 1.0}};
+    EXPECT_EQ(first, expected);
+    // The missing port is passed over, and counts as done.
+    std::vector<double> missing;
+    for (const auto& [port, at] : told) {
+        if (port == 1) {
+            missing.push_back(at.share);
+        }
+    }
+    ASSERT_FALSE(missing.empty());
+    EXPECT_EQ(missing.back(), 1.0);
 }
 
 TEST(DeviceSearch, ResultOfAListRow) {

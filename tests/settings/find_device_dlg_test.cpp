@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include "cx_list_ctrl.h"
@@ -69,14 +71,28 @@ TEST(FindDeviceDlg, ListsTheFindsNewestFirstAndHandsBackTheChosenRow) {
     search.Start();
     EXPECT_EQ(search.dialog.StartButton()->text(), "Остановить\nпоиск");
     EXPECT_FALSE(search.dialog.CancelButton()->isEnabled());
+    // The first find, chosen while the search goes on: usable once the search has ended.
+    controls::CXListCtrl* list = search.dialog.List();
+    ASSERT_GE(test::RunEventsUntil([&] { return list->rowCount() > 0 || search.finished; }, 60000), 0);
+    const bool chosenWhileSearching = !search.finished;
+    if (chosenWhileSearching) {
+        list->selectRow(0);
+        EXPECT_FALSE(search.dialog.ConnectButton()->isEnabled());
+    }
     ASSERT_TRUE(search.Finishes(60000));
 
     EXPECT_EQ(Status(search.dialog), "Поиск завершен. Доступные устройства\nперечислены в списке ниже.");
     EXPECT_EQ(search.dialog.StartButton()->text(), "Начать\nпоиск");
     EXPECT_TRUE(search.dialog.CancelButton()->isEnabled());
-    EXPECT_FALSE(search.dialog.ConnectButton()->isEnabled());
-    controls::CXListCtrl* list = search.dialog.List();
+    EXPECT_EQ(search.dialog.Bar()->value(), search.dialog.Bar()->maximum());
+    EXPECT_EQ(search.dialog.TimeLeft()->text(), QString());
     ASSERT_EQ(list->rowCount(), 2);
+    if (chosenWhileSearching) {
+        EXPECT_TRUE(search.dialog.ConnectButton()->isEnabled());
+        EXPECT_EQ(search.dialog.Result(), (SearchResult{port, "9600", "8", "Нет", "2", "RTU", 150, 4}));
+    }
+    list->clearSelection();
+    EXPECT_FALSE(search.dialog.ConnectButton()->isEnabled());
     const QStringList top = {port, "КАВ-510 вер.9", "4", "19200 8 Нет 2 150 RTU"};
     const QStringList below = {port, "КАВ-510 вер.9", "4", "9600 8 Нет 2 150 RTU"};
     for (int column = 0; column < 4; ++column) {
@@ -103,6 +119,13 @@ TEST(FindDeviceDlg, StopEndsTheSearchWithTheFinalStatus) {
     EXPECT_TRUE(Status(search.dialog)
                     .startsWith(QStringLiteral("Открываем %1... OK\nНастраиваем... OK\nПоиск КАВ-510... id:")
                                     .arg(QString::fromStdString(silent.SlavePath()))));
+    // The whole search's progress: the line setting and the address, the bar, the time left.
+    ASSERT_GE(test::RunEventsUntil([&] { return search.dialog.Bar()->value() > 0; }, 20000), 0);
+    EXPECT_TRUE(search.dialog.Position()->text().startsWith(
+        QStringLiteral("%1: настройка 1 из 4 (9600 8 Нет 2 150 RTU), адрес ")
+            .arg(QString::fromStdString(silent.SlavePath()))));
+    EXPECT_TRUE(search.dialog.Position()->text().endsWith(QStringLiteral(" из 247")));
+    EXPECT_TRUE(search.dialog.TimeLeft()->text().startsWith(QStringLiteral("Осталось")));
     search.dialog.StartButton()->click();
     ASSERT_TRUE(search.Finishes(20000));
     EXPECT_EQ(Status(search.dialog), "Поиск завершен. Доступные устройства\nперечислены в списке ниже.");

@@ -191,24 +191,44 @@ TEST(PasswordDlg, CancelAndCloseEmptyTheTexts) {
     }
 }
 
-TEST(PasswordDlg, EnterAndEscapeDoNothing) {
-    Dialog d(PasswordMode::Enter);
-    d.Type(d.Password(), "abc");
-    QTest::keyClick(d.Password(), Qt::Key_Return);
-    QTest::keyClick(d.Password(), Qt::Key_Enter);
-    QTest::keyClick(d.Password(), Qt::Key_Escape);
-    QTest::keyClick(&d.dialog, Qt::Key_Escape);
-    EXPECT_TRUE(d.Open());
-    EXPECT_EQ(d.dialog.Password(), QStringLiteral("abc"));
+// "Ввод" is the dialog's OK: Enter presses it, with its checks, and Escape cancels.
+TEST(PasswordDlg, EnterConfirmsAndEscapeCancels) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        Dialog d(PasswordMode::Enter);
+        d.Type(d.Password(), "abc");
+        QTest::keyClick(d.Password(), key);
+        EXPECT_FALSE(d.Open());
+        EXPECT_EQ(d.dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(d.dialog.Password(), QStringLiteral("abc"));
+    }
+
+    Dialog tooShort(PasswordMode::New);
+    tooShort.Type(tooShort.Password(), "1234567");
+    tooShort.Type(tooShort.Repeat(), "1234567");
+    QTest::keyClick(tooShort.Repeat(), Qt::Key_Return);
+    EXPECT_EQ(tooShort.prompt.Calls().size(), 1u);
+    EXPECT_TRUE(tooShort.Open());
+
+    Dialog escaped(PasswordMode::Enter);
+    escaped.Type(escaped.Password(), "abc");
+    QTest::keyClick(escaped.Password(), Qt::Key_Escape);
+    EXPECT_FALSE(escaped.Open());
+    EXPECT_EQ(escaped.dialog.result(), QDialog::Rejected);
+    EXPECT_TRUE(escaped.dialog.Password().isEmpty());
 }
 
-// The check's question, answered in the modal dialog.
+// The check's question, answered in the modal dialog (as at start-up, without a window) with its buttons
+// and with Enter and Escape.
 TEST(PasswordAsker, ReturnsTheEntryOrNothing) {
     test::ScriptedPrompt prompt;
     const settings::AskPassword ask = PasswordAsker(prompt, nullptr);
-    for (const bool accept : {true, false}) {
+    const std::pair<bool, bool> cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+    for (const auto& [acceptCase, keysCase] : cases) {
+        const bool accept = acceptCase;
+        const bool keys = keysCase;
         SCOPED_TRACE(accept ? "Ввод" : "Отмена");
-        QTimer::singleShot(0, [accept] {
+        SCOPED_TRACE(keys ? "keys" : "buttons");
+        QTimer::singleShot(0, [accept, keys] {
             CPasswordDlg* dialog = nullptr;
             test::RunEventsUntil(
                 [&] {
@@ -221,7 +241,12 @@ TEST(PasswordAsker, ReturnsTheEntryOrNothing) {
                 },
                 5000);
             ASSERT_NE(dialog, nullptr);
-            TypeText(dialog->findChildren<QLineEdit*>().at(0), "Пароль");
+            QLineEdit* edit = dialog->findChildren<QLineEdit*>().at(0);
+            TypeText(edit, "Пароль");
+            if (keys) {
+                QTest::keyClick(edit, accept ? Qt::Key_Return : Qt::Key_Escape);
+                return;
+            }
             for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
                 if (b->text() == (accept ? QStringLiteral("Ввод") : QStringLiteral("Отмена"))) {
                     b->click();

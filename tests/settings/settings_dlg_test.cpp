@@ -266,8 +266,69 @@ TEST(SettingsDlg, DefaultsAreTakenAtOnceButNotStored) {
     EXPECT_EQ(f.settings.Snapshot(), DefaultSettings());
     EXPECT_EQ(dialog.Widgets().address->value(), 1);
     EXPECT_FALSE(dialog.Widgets().password->isChecked());
+    f.prompt.Script({PromptAnswer::Yes});  // the defaults are not saved: closing asks
     dialog.Widgets().close->click();
+    EXPECT_EQ(f.prompt.Calls().back().text,
+              QStringLiteral("Не все изменения сохранены. Действительно выйти?"));
     EXPECT_EQ(f.Stored().nDevAddress, 9) << "the profile keeps the old record";
+}
+
+// "Закрыть" and the close box ask before unsaved changes are left, as the parameter editor does; nothing
+// changed, or everything saved, they close at once.
+TEST(SettingsDlg, ClosingAsksAboutUnsavedChanges) {
+    const platform::PromptRequest question{"Не все изменения сохранены. Действительно выйти?", "Внимание",
+                                           PromptIcon::Warning, platform::PromptButtons::YesNo, 1};
+    for (const bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox ? "close box" : "Закрыть");
+        Fixture f;
+        CSettingsDlg dialog(f.settings, f.prompt, f.Services({"ttyS0"}));
+        const auto& c = dialog.Widgets();
+        const auto close = [&] {
+            if (closeBox) {
+                dialog.close();
+            } else {
+                c.close->click();
+            }
+        };
+        dialog.show();
+        close();
+        EXPECT_FALSE(dialog.isVisible()) << "nothing changed";
+        EXPECT_TRUE(f.prompt.Calls().empty());
+
+        dialog.show();
+        c.address->setValue(c.address->value() + 1);
+        f.prompt.Script({PromptAnswer::No});
+        close();
+        EXPECT_TRUE(dialog.isVisible()) << "the operator stays to save";
+        EXPECT_EQ(f.prompt.Calls(), std::vector<platform::PromptRequest>{question});
+
+        c.save->click();
+        close();
+        EXPECT_FALSE(dialog.isVisible()) << "saved";
+
+        dialog.show();
+        c.topMost->click();
+        f.prompt.Script({PromptAnswer::Yes});
+        close();
+        EXPECT_FALSE(dialog.isVisible()) << "left unsaved";
+        EXPECT_EQ(f.prompt.Calls().size(), 2u);
+        EXPECT_EQ(f.Stored().bTopMost, 0);
+    }
+}
+
+// Words of the desktop this program runs on, and no stars for a password that is not set.
+TEST(SettingsDlg, LinuxWordingAndAnEmptyPasswordField) {
+    Fixture f;
+    CSettingsDlg dialog(f.settings, f.prompt, f.Services());
+    const auto& c = dialog.Widgets();
+    EXPECT_EQ(c.autoStart->text(), QStringLiteral("Автозапуск при входе в систему"));
+    EXPECT_EQ(c.themePlain->text(), QStringLiteral("Обычный"));
+    EXPECT_EQ(c.themeStylish->text(), QStringLiteral("Стильный"));
+    EXPECT_EQ(c.passwordMask->text(), QString());
+    c.password->click();
+    f.newPassword = QStringLiteral("NewSecret");
+    c.changePassword->click();
+    EXPECT_EQ(c.passwordMask->text().size(), 12);
 }
 
 TEST(SettingsDlg, SearchHandsOverItsFind) {

@@ -151,6 +151,35 @@ TEST(MessageBoxPrompt, ClosingTheBox) {
     EXPECT_EQ(prompt.Ask({"x", "c", PromptIcon::None, PromptButtons::YesNo}), PromptAnswer::Yes);
 }
 
+// A box opens centred on the window the operator works in, not somewhere on the screen.
+TEST(MessageBoxPrompt, OpensCentredOnTheActiveWindow) {
+    QWidget window;
+    window.setGeometry(40, 60, 700, 500);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QMessageBoxPrompt prompt;
+    QPoint boxCentre;
+    WhenShown([&](QMessageBox* box) {
+        EXPECT_EQ(box->parentWidget(), &window);
+        boxCentre = box->frameGeometry().center();
+        Click(box, "ОК");
+    });
+    prompt.Ask({"Выйти из программы?", "КАВ-510", PromptIcon::Question, PromptButtons::Ok});
+    const QPoint offset = boxCentre - window.frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 4) << offset.x() << "," << offset.y();
+    window.close();
+    QCoreApplication::processEvents();
+
+    // The window going while its box is up takes the box along, and the question ends unanswered.
+    auto* doomed = new QWidget;
+    doomed->show();
+    doomed->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(doomed));
+    WhenShown([doomed](QMessageBox*) { delete doomed; });
+    EXPECT_EQ(prompt.Ask({"x", "c", PromptIcon::None, PromptButtons::YesNo}), PromptAnswer::No);
+}
+
 // Answers the boxes as they appear, from inside whichever box's event loop is running: `answer` gets each
 // newly shown box once.
 class BoxAnswerer {

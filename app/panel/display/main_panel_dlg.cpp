@@ -32,6 +32,7 @@
 #include "password.h"
 #include "password_ask.h"
 #include "settings_use.h"
+#include "window_fit.h"
 
 namespace qav::panel {
 
@@ -68,7 +69,7 @@ struct CCPL_QAV508Dlg::Impl final : monitor::ConnectionView, monitor::CommandVie
     void SetJournalEnabled(bool enabled) override { c.journal->setEnabled(enabled); }
     void ResetHeatingChart() override { c.heatingChart->ResetValue(); }
     void EnableHeatingScroll(bool enabled) override { c.heatingChart->EnableScroll(enabled); }
-    void ResetPanel() override { display.ResetPanel(measures); }
+    void ResetPanel() override;
     void UpdateCaption(bool connected) override;
     void ShowIdleActivity() override { ShowActivity(ActivityImage::Idle); }
     void CloseProgram() override;
@@ -143,6 +144,13 @@ void CCPL_QAV508Dlg::Impl::UpdateCaption(bool connected) {
     q->setWindowTitle(feedState.isEmpty() ? caption : caption + QStringLiteral(" — ") + feedState);
 }
 
+void CCPL_QAV508Dlg::Impl::ResetPanel() {
+    display.ResetPanel(measures);
+    // The rate is measured anew by every connection; the connection clock starts at connecting.
+    c.rate->SetText(UnknownText());
+    c.connectionTime->SetText(state.connected.load() ? ConnectionClockText(0) : UnknownText());
+}
+
 void CCPL_QAV508Dlg::Impl::CloseProgram() {
     closeAllowed = true;
     QTimer::singleShot(0, q, [this] { q->close(); });
@@ -215,6 +223,7 @@ CCPL_QAV508Dlg::CCPL_QAV508Dlg(settings::SharedSettings& settings, platform::Pro
     const QSize available = screen() != nullptr ? screen()->availableGeometry().size() : design;
     resize(FittedWindowSize(design, available, kWindowFrameAllowance));
     FitContent();
+    d_->ResetPanel();
     d_->ShowIdleActivity();
     c.pcClock->SetText(PcClockText(QDateTime::currentDateTime()));
 

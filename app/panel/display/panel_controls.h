@@ -40,6 +40,7 @@ struct PanelControls {
     CXLed* externalInput = nullptr;  // Вн.Вх.
     CIconButton* alarmReset = nullptr;
     CXListCtrl* alarmList = nullptr;
+    CXLabel* lastAlarm = nullptr;  // the last alarm listed, kept after it cleared
 
     // Heating, top right
     CGraph* heatingChart = nullptr;

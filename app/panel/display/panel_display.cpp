@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <vector>
 
 #include "QAV508DLL.h"
 #include "c_icon_button.h"
@@ -164,20 +165,30 @@ void PanelDisplay::ShowStatus(uint16_t status) {
     BeforeNextReset([this, mode] { setRelayMode_(mode); });
 }
 
+template <class F>
+void PanelDisplay::UpdateLastAlarm(F&& change) {
+    const std::lock_guard lock(lastAlarmMutex_);
+    change(lastAlarm_);
+    c_.lastAlarm->SetText(lastAlarm_.Text());
+}
+
 void PanelDisplay::InsertAlarmRow(const monitor::AlarmRow& row) {
     const _tagSTRUCT_ERR_INFO& info = dll_nErrInfo[row.alarm];
-    c_.alarmList->InsertRowAtTop(
-        {QString::fromUtf16(info.szDescription), QString::fromUtf16(info.szShortName), row.value,
-         AlarmTimeText(row.listed), AlarmDateText(row.listed)},
-        row.alarm);
+    const QString description = QString::fromUtf16(info.szDescription);
+    c_.alarmList->InsertRowAtTop({description, QString::fromUtf16(info.szShortName), row.value,
+                                  AlarmTimeText(row.listed), AlarmDateText(row.listed)},
+                                 row.alarm);
+    UpdateLastAlarm([&](LastAlarm& last) { last.Listed(row.alarm, description, row.value, row.listed); });
 }
 
 void PanelDisplay::RemoveAlarmRows(int alarm) {
     c_.alarmList->DeleteRowsByData(alarm);
+    UpdateLastAlarm([alarm](LastAlarm& last) { last.Cleared(alarm); });
 }
 
 void PanelDisplay::RemoveAllAlarmRows() {
     c_.alarmList->DeleteAllItems();
+    UpdateLastAlarm([](LastAlarm& last) { last.ClearedAll(); });
 }
 
 void PanelDisplay::ShowAlarmBanner(int state) {
@@ -221,12 +232,8 @@ void PanelDisplay::ShowRemoteControl(bool allowed) {
     c_.remoteControl->SetState(allowed ? 1 : 0);
 }
 
-void PanelDisplay::ResetPanel(monitor::MeasureArray& measures) {
-    ResetValues(measures, false);
-}
-
 void PanelDisplay::ShowLinkLost(monitor::MeasureArray& measures) {
-    ResetValues(measures, true);
+    ResetPanel(measures);
     InsertAlarmRow({kLinkLostAlarm, QStringLiteral("Нет"), QDateTime::currentDateTime()});
 }
 
@@ -234,55 +241,34 @@ void PanelDisplay::ShowLinkRestored() {
     RemoveAlarmRows(kLinkLostAlarm);
 }
 
-void PanelDisplay::ResetValues(monitor::MeasureArray& measures, bool unknown) {
+void PanelDisplay::ResetPanel(monitor::MeasureArray& measures) {
     resets_.fetch_add(1);
     status_.store(-1);
     measures.ClearMeasures();
-    // A lost link shows its values as not available: a zero would read as a true measurement.
-    const auto shown = [unknown](const QString& zero) { return unknown ? QStringLiteral("—") : zero; };
-    const QString amps = shown(AmpsText(0));
-    for (CXLabel* label : {c_.phaseCurrent[0], c_.phaseCurrent[1], c_.phaseCurrent[2], c_.positiveCurrent,
-                           c_.zeroCurrent, c_.startingCurrent, c_.overloadCurrent, c_.negativeCurrent}) {
-        label->SetText(amps);
-    }
-    for (CXProgressCtrl* bar : {c_.phaseCurrentBar[0], c_.phaseCurrentBar[1], c_.phaseCurrentBar[2],
-                                c_.positiveCurrentBar, c_.zeroCurrentBar, c_.negativeCurrentBar}) {
-        bar->SetPos(0);
-    }
-    c_.unbalance->SetText(shown(QStringLiteral("0 %")));
-    c_.cycles->SetText(shown(QStringLiteral("0")));
-    c_.startTime->SetText(shown(SecondsText(0)));
-    const QString volts = shown(VoltsText(0));
-    for (CXLabel* label :
-         {c_.phaseVoltage[0], c_.phaseVoltage[1], c_.phaseVoltage[2], c_.lineVoltage[0], c_.lineVoltage[1],
-          c_.lineVoltage[2], c_.positiveVoltage, c_.negativeVoltage, c_.zeroVoltage}) {
-        label->SetText(volts);
+    // Nothing is known of the relay until this connection reads it: a zero would read as a true measurement.
+    const std::vector<CXLabel*> values = {c_.phaseCurrent[0], c_.phaseCurrent[1],    c_.phaseCurrent[2],
+                                          c_.positiveCurrent, c_.zeroCurrent,        c_.startingCurrent,
+                                          c_.overloadCurrent, c_.negativeCurrent,    c_.unbalance,
+                                          c_.cycles,          c_.startTime,          c_.phaseVoltage[0],
+                                          c_.phaseVoltage[1], c_.phaseVoltage[2],    c_.lineVoltage[0],
+                                          c_.lineVoltage[1],  c_.lineVoltage[2],     c_.positiveVoltage,
+                                          c_.negativeVoltage, c_.zeroVoltage,        c_.sensor1,
+                                          c_.sensor2,         c_.currentInput,       c_.voltageInput,
+                                          c_.frequency,       c_.beforeOverloadTrip, c_.afterOverloadTrip,
+                                          c_.untilReclose,    c_.insulation,         c_.heating,
+                                          c_.powerValue[0],   c_.powerValue[1],      c_.powerValue[2],
+                                          c_.relayClock};
+    for (CXLabel* label : values) {
+        label->SetText(UnknownText());
     }
     for (CXProgressCtrl* bar :
-         {c_.phaseVoltageBar[0], c_.phaseVoltageBar[1], c_.phaseVoltageBar[2], c_.lineVoltageBar[0],
-          c_.lineVoltageBar[1], c_.lineVoltageBar[2], c_.negativeVoltageBar}) {
+         {c_.phaseCurrentBar[0], c_.phaseCurrentBar[1], c_.phaseCurrentBar[2], c_.positiveCurrentBar,
+          c_.zeroCurrentBar, c_.negativeCurrentBar, c_.phaseVoltageBar[0], c_.phaseVoltageBar[1],
+          c_.phaseVoltageBar[2], c_.lineVoltageBar[0], c_.lineVoltageBar[1], c_.lineVoltageBar[2],
+          c_.negativeVoltageBar, c_.untilRecloseBar}) {
         bar->SetPos(0);
     }
-    c_.sensor1->SetText(shown(QStringLiteral("0 *C")));
-    c_.sensor2->SetText(shown(QStringLiteral("0 *C")));
-    c_.currentInput->SetText(shown(TenthsText(0, QStringLiteral("мА"))));
-    c_.voltageInput->SetText(shown(TenthsText(0, QStringLiteral("В"))));
-    c_.frequency->SetText(shown(TenthsText(0, QStringLiteral("Гц"))));
-    c_.beforeOverloadTrip->SetText(shown(QStringLiteral("Нет")));
-    c_.afterOverloadTrip->SetText(shown(QStringLiteral("Нет")));
-    c_.untilReclose->SetText(shown(QStringLiteral("Откл.")));
-    c_.untilRecloseBar->SetPos(0);
     c_.untilRecloseBar->SetRange(0, 900);
-    c_.insulation->SetText(shown(TenthsText(0, QStringLiteral("МОм"))));
-    if (unknown) {
-        c_.heating->SetText(shown({}));
-    } else {
-        c_.heating->SetText(Number(c_.heatingChart->AddValue(0)) + QLatin1Char('%'));
-    }
-    for (CXLabel* label : c_.powerValue) {
-        label->SetText(shown(QStringLiteral("0")));
-    }
-    c_.relayClock->SetText(shown(QStringLiteral("00 : 00 : 00\r\n00.00.0000")));
     for (CXLed* led : {c_.rmkup, c_.motorRelay, c_.functionalRelay, c_.alarmBanner, c_.autoReclose,
                        c_.remoteControl, c_.externalInput}) {
         led->SetState(0);
@@ -290,6 +276,7 @@ void PanelDisplay::ResetValues(monitor::MeasureArray& measures, bool unknown) {
     setRelayMode_(kModeUnavailable);
     c_.alarmList->DeleteAllItems();
     c_.alarmList->ClearMarks();
+    UpdateLastAlarm([](LastAlarm& last) { last.Unknown(); });
     for (CXProgressCtrl* bar : c_.phaseCurrentBar) {
         bar->SetRange(0, 1);
         bar->SetMarks(1, 1);

@@ -8,8 +8,10 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
 
+#include "last_alarm.h"
 #include "measure_array.h"
 #include "monitor_display.h"
 #include "panel_controls.h"
@@ -24,10 +26,11 @@ public:
     // The selection of power selector `k`, as the user-interface thread last set it.
     void SetPowerSelection(int k, int entry);
 
-    // User-interface thread: every value back to its disconnected default, the snapshot cleared.
+    // User-interface thread, at connecting and disconnecting: every value shown as not known ("—") until
+    // this connection reads it, the snapshot cleared.
     void ResetPanel(monitor::MeasureArray& measures);
-    // User-interface thread, when the link is declared lost: every value shown as not available ("—"), the
-    // snapshot cleared, and the alarm row of the lost link listed until ShowLinkRestored.
+    // User-interface thread, when the link is declared lost: the values as ResetPanel leaves them, and the
+    // alarm row of the lost link listed until ShowLinkRestored.
     void ShowLinkLost(monitor::MeasureArray& measures);
     void ShowLinkRestored();
     // Register 900 as last shown; empty before the first status read after a reset.
@@ -55,7 +58,9 @@ public:
     void ShowRemoteControl(bool allowed) override;
 
 private:
-    void ResetValues(monitor::MeasureArray& measures, bool unknown);
+    // Changes the last alarm under its lock and shows it.
+    template <class F>
+    void UpdateLastAlarm(F&& change);
     // Shows or hides a widget on the user-interface thread, only when that changes something.
     void SetVisible(QWidget* widget, bool visible);
     // Runs `f` on the user-interface thread unless the panel is reset first: what the poller asked for just
@@ -69,6 +74,8 @@ private:
     std::array<std::atomic<int>, 3> selection_{};
     std::atomic<unsigned> resets_{0};
     std::atomic<int> status_{-1};
+    std::mutex lastAlarmMutex_;
+    LastAlarm lastAlarm_;
 };
 
 }  // namespace qav::panel

@@ -20,10 +20,6 @@ QSize FittedWindowSize(QSize design, QSize available, QSize frame) {
                  static_cast<int>(std::floor(design.height() * scale)));
 }
 
-QSize BoundedWindowSize(QSize wanted, QSize available) {
-    return wanted.boundedTo(available - kWindowFrameAllowance);
-}
-
 QRect ScaledRect(const QRect& rect, double scale) {
     const auto edge = [scale](int value) { return static_cast<int>(std::lround(value * scale)); };
     const int left = edge(rect.left());

@@ -13,16 +13,9 @@ inline constexpr double kMinPanelScale = 0.5;
 // The largest scale at which `design` fits into `area` (never below kMinPanelScale).
 double FitScale(QSize design, QSize area);
 
-// Room for a window frame and title bar, which are not known before the window is shown.
-inline constexpr QSize kWindowFrameAllowance{16, 48};
-
 // The window the panel opens in: its design size, made smaller when the available screen area less the
 // window frame (`frame`) cannot hold it.
 QSize FittedWindowSize(QSize design, QSize available, QSize frame);
-
-// A window of no fixed shape: `wanted`, each side made smaller where the available screen area less the
-// window frame cannot hold it.
-QSize BoundedWindowSize(QSize wanted, QSize available);
 
 // `rect` scaled with each edge rounded on its own, so that neighbours stay neighbours.
 QRect ScaledRect(const QRect& rect, double scale);

@@ -25,7 +25,8 @@ constexpr PanelElement kElements[] = {
     {K::Indicator, 1186, {291, 13, 24, 14}, nullptr},
     {K::Indicator, 1193, {319, 13, 32, 14}, nullptr},
     {K::IconButton, 1214, {383, 12, 58, 16}, nullptr},
-    {K::AlarmList, 1076, {159, 31, 282, 79}, nullptr},
+    {K::AlarmList, 1076, {159, 31, 282, 59}, nullptr},
+    {K::Value, kLastAlarmId, {159, 92, 282, 20}, "Последняя авария: нет"},
 
     {K::Caption, 0, {456, 3, 30, 8}, "Нагрев:"},
     {K::Value, 1135, {488, 2, 40, 10}, "0 %"},

@@ -31,6 +31,8 @@ struct PanelElement {
 
 // The label of the share of good replies, a control of this panel's own.
 inline constexpr int kReplyShareId = 2001;
+// The line under the alarm list that keeps the last alarm in sight after it cleared.
+inline constexpr int kLastAlarmId = 2002;
 
 // The panel's size in dialog units.
 inline constexpr QSize kPanelDesignUnits{679, 430};

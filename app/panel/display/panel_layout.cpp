@@ -173,6 +173,7 @@ void PanelLayout::Bind() {
     c.externalInput = led(1193);
     c.alarmReset = iconButton(1214);
     c.alarmList = As<CXListCtrl>(byId_, 1076);
+    c.lastAlarm = label(kLastAlarmId);
 
     c.heatingChart = As<CGraph>(byId_, 1134);
     c.heating = label(1135);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "c_icon_button.h"
+#include "connection_settings.h"
 #include "cx_label.h"
 #include "cx_led.h"
 #include "cx_list_ctrl.h"
@@ -22,6 +23,8 @@ namespace {
 using controls::FromColorRef;
 
 constexpr controls::ColorRef kRed = 0x0000FF;
+// Alarm texts stand out from the values: a dark red that reads on light and mid backgrounds alike.
+const QColor kAlarmText(0xB0, 0x00, 0x00);
 constexpr int kLargeValuePoints = 11;
 constexpr int kSequenceCurrentPoints = 9;
 
@@ -47,8 +50,8 @@ void ShowPicture(CXLed& led, ImageRole role) {
 
 void PrepareAlarmList(CXListCtrl& list, const settings::_tagSTRUCT_SETTINGS& s) {
     list.DeleteAllItems();
-    // The list keeps the record's colours whatever the theme.
-    list.SetColors(FromColorRef(s.nColorParam), FromColorRef(s.nColorBack));
+    // The list keeps the record's background whatever the theme; its rows are alarms, in the alarm colour.
+    list.SetColors(kAlarmText, FromColorRef(s.nColorBack));
     if (list.columnCount() == 0) {
         list.InsertColumn(0, QStringLiteral("Наименование"), Qt::AlignLeft, 210);
         list.InsertColumn(1, QStringLiteral("###"), Qt::AlignHCenter, 70);
@@ -97,6 +100,7 @@ void PrepareValueLabels(QWidget& content, const PanelControls& c, const PanelCol
     for (CXLabel* label : {c.negativeCurrent, c.positiveCurrent, c.zeroCurrent}) {
         label->SetFontSize(kSequenceCurrentPoints);
     }
+    c.lastAlarm->SetColors(kAlarmText, colors.background);
 }
 
 void PrepareBars(const PanelControls& c) {
@@ -173,7 +177,7 @@ void SetRelayModeImage(CXLed& led, int mode) {
 
 void ShowBaud(CXLabel& label, const settings::_tagSTRUCT_SETTINGS& s) {
     // Bounded as the link bounds it, so that the label shows the rate the link uses.
-    label.SetText(BaudText(settings::BaudIndex(s)));
+    label.SetText(LinkSpeedText(monitor::ConnectionSettingsFrom(s).IsTcp(), settings::BaudIndex(s)));
 }
 
 }  // namespace qav::panel

@@ -138,7 +138,7 @@ QString ConnectionClockText(int64_t seconds) {
 }
 
 QString RateText(float registersPerSecond) {
-    return Fixed(registersPerSecond, 2) + QStringLiteral("пар./сек");
+    return Fixed(registersPerSecond, 2) + QStringLiteral(" пар./сек");
 }
 
 QString ReplyShareText(std::optional<double> goodShare) {
@@ -159,8 +159,15 @@ QString LostLinkText(bool recovering, bool attempting, int64_t msToNextAttempt) 
     return lost + QStringLiteral(", повтор через %1 с").arg(seconds);
 }
 
-QString BaudText(int32_t baudIndex) {
+QString LinkSpeedText(bool tcp, int32_t baudIndex) {
+    if (tcp) {
+        return QStringLiteral("Modbus TCP");
+    }
     return baudIndex == 1 ? QStringLiteral("19200 бит/сек") : QStringLiteral("9600 бит/сек");
+}
+
+QString UnknownText() {
+    return QStringLiteral("—");
 }
 
 QString PanelCaption(bool connected, int versionMajor, int versionMinor, int deviceAddress, int firmware,

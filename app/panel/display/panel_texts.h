@@ -41,12 +41,18 @@ QString RelayClockText(const monitor::RelayClock& clock);
 QString PcClockText(const QDateTime& now);
 // Time since connecting; wraps after a day.
 QString ConnectionClockText(int64_t seconds);
+// Registers per second: "351.50 пар./сек".
 QString RateText(float registersPerSecond);
 // The share of good replies: "Ответов: 80%", or "Ответов: —" while none was asked for.
 QString ReplyShareText(std::optional<double> goodShare);
 // The link status while the link is lost: when the next attempt to reopen it comes, or that one runs.
 QString LostLinkText(bool recovering, bool attempting, int64_t msToNextAttempt);
-QString BaudText(int32_t baudIndex);
+// The link's speed label: "9600 бит/сек" or "19200 бит/сек" on a serial line (any index but 1 means 9600),
+// "Modbus TCP" on a TCP link, which has no line speed.
+QString LinkSpeedText(bool tcp, int32_t baudIndex);
+
+// What a value not read in this connection shows: a zero would read as a measurement.
+QString UnknownText();
 
 // Window caption of the main panel, with the relay's address and firmware while connected, ending with the
 // maker's site when there is one.

@@ -1,12 +1,14 @@
 // The About box.
 #include "about_dlg.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -14,6 +16,7 @@
 #include "about_texts.h"
 #include "cx_label.h"
 #include "cx_led.h"
+#include "help_file.h"
 #include "help_opener.h"
 #include "panel_images.h"
 #include "qt_color.h"
@@ -98,7 +101,7 @@ CAboutDlg::CAboutDlg(const settings::_tagSTRUCT_SETTINGS& settings, platform::Pr
     QPushButton* help = Button(QStringLiteral("Справка"));
     QPushButton* system = Button(QStringLiteral("Системная Инф."));
     connect(ok, &QPushButton::clicked, this, &CAboutDlg::accept);
-    connect(help, &QPushButton::clicked, this, [] { OpenHelp(); });
+    connect(help, &QPushButton::clicked, this, &CAboutDlg::OpenGuide);
     connect(system, &QPushButton::clicked, this, &CAboutDlg::ShowSystemInformation);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -117,11 +120,22 @@ CAboutDlg::CAboutDlg(const settings::_tagSTRUCT_SETTINGS& settings, platform::Pr
 
 void CAboutDlg::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F1) {
-        OpenHelp();
+        OpenGuide();
         event->accept();
         return;
     }
     CQuietDialog::keyPressEvent(event);
+}
+
+void CAboutDlg::OpenGuide() {
+    const QUrl guide = HelpFileUrl(ProgramFolder());
+    if (guide.isEmpty()) {
+        return;
+    }
+    // The guide's viewer is a window of its own, which this modal box would keep from taking any input, and
+    // could hide behind: the box goes first.
+    accept();
+    QTimer::singleShot(0, qApp, [guide] { OpenHelpAt(guide); });
 }
 
 void CAboutDlg::ShowSystemInformation() {

@@ -30,6 +30,8 @@ protected:
 
 private:
     void ShowSystemInformation();
+    // "Справка" and F1: the box closes and the guide opens once it has.
+    void OpenGuide();
 
     platform::Prompt& prompt_;
     QLabel* picture_;

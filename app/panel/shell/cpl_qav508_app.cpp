@@ -109,7 +109,6 @@ int CCPL_QAV508App::RunPanel(settings::SharedSettings& settings, const std::file
     std::unique_ptr<CTrafficDlg> traffic;
     if (debug_) {
         traffic = std::make_unique<CTrafficDlg>(TrafficLog::kDefaultCapacity, nullptr, &prompt_);
-        traffic->show();
     }
 
     QObject::connect(&panel, &CCPL_QAV508Dlg::aboutRequested, &commands, &ShellCommands::About);
@@ -151,6 +150,12 @@ int CCPL_QAV508App::RunPanel(settings::SharedSettings& settings, const std::file
         Qt::QueuedConnection);
 
     panel.show();
+    if (traffic != nullptr) {
+        // Shown after the panel, so that it opens in front of it.
+        traffic->show();
+        traffic->raise();
+        traffic->activateWindow();
+    }
     panel.Start();
     data.StartRecorderThread();  // given up at start-up, the button stays enabled and tries again
     return QApplication::exec();

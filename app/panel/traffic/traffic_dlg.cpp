@@ -14,7 +14,7 @@
 #include <algorithm>
 
 #include "atomic_file.h"
-#include "panel_fit.h"
+#include "window_fit.h"
 
 namespace qav::panel {
 namespace {

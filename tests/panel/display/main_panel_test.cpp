@@ -79,6 +79,12 @@ TEST_F(MainPanelTest, ShowsTheRelayLive) {
     sim.Command("set 70 65516");
     sim.Command("set 57 900");
     EXPECT_EQ(C().connect->text(), U("Подключиться"));
+    // Nothing is read yet: nothing reads as a measurement.
+    EXPECT_EQ(C().phaseCurrent[0]->Text(), U("—"));
+    EXPECT_EQ(C().relayClock->Text(), U("—"));
+    EXPECT_EQ(C().rate->Text(), U("—"));
+    EXPECT_EQ(C().connectionTime->Text(), U("—"));
+    EXPECT_EQ(C().baud->Text(), U("Modbus TCP"));
     Connect();
     EXPECT_EQ(C().connect->text(), U("Отключиться"));
     EXPECT_EQ(C().linkStatus->Text(), U("Подключен"));
@@ -94,16 +100,24 @@ TEST_F(MainPanelTest, ShowsTheRelayLive) {
     EXPECT_TRUE(WaitFor([&] { return C().untilReclose->Text() == U("Нет"); }));
     EXPECT_TRUE(C().phaseCurrent[0]->Text().endsWith(U(" А")));
     EXPECT_TRUE(WaitFor(
-        [&] { return C().rate->Text().endsWith(U("пар./сек")) && !C().rate->Text().startsWith("0.00"); },
+        [&] { return C().rate->Text().endsWith(U(" пар./сек")) && !C().rate->Text().startsWith("0.00"); },
         3000));
+    EXPECT_TRUE(WaitFor([&] { return C().connectionTime->Text() != U("00 : 00 : 00"); }, 3000));
     // Remote control is forbidden by default: the motor picture stays in place of the buttons.
     EXPECT_FALSE(C().start->isVisible());
     EXPECT_TRUE(prompt.Calls().empty());
 
     C().connect->click();
     EXPECT_FALSE(panel->IsConnected());
-    EXPECT_EQ(C().phaseVoltage[0]->Text(), U("0 В"));
-    EXPECT_EQ(C().untilReclose->Text(), U("Откл."));
+    // Disconnected, every value, the relay's clock, the rate and the connection time are unknown.
+    for (const CXLabel* label :
+         {C().phaseVoltage[0], C().phaseCurrent[1], C().untilReclose, C().frequency, C().sensor2, C().heating,
+          C().powerValue[0], C().relayClock, C().rate, C().connectionTime}) {
+        EXPECT_EQ(label->Text(), U("—"));
+    }
+    QTest::qWait(1200);  // a display tick passes without bringing them back
+    EXPECT_EQ(C().rate->Text(), U("—"));
+    EXPECT_EQ(C().connectionTime->Text(), U("—"));
     EXPECT_EQ(C().linkStatus->Text(), U("Отключен"));
     EXPECT_FALSE(panel->windowTitle().contains(U("Адрес")));
     EXPECT_TRUE(C().settings->isEnabled());
@@ -139,8 +153,14 @@ TEST_F(MainPanelTest, AlarmRowsAndTheirReset) {
     EXPECT_EQ(C().alarmList->ItemText(1, 2), U("380 В"));
     EXPECT_TRUE(WaitFor([&] { return C().alarmReset->isVisible(); }));
 
+    EXPECT_TRUE(C().lastAlarm->Text().startsWith(U("Последняя авария: ")));
+    EXPECT_TRUE(C().lastAlarm->Text().endsWith(U("\nМаксимальное линейное напряжение, 440 В")));
+
     C().alarmReset->click();
     EXPECT_TRUE(WaitFor([&] { return C().alarmList->rowCount() == 0 && !C().alarmReset->isVisible(); }));
+    // The list is empty, and the line under it still tells what happened, and that it cleared.
+    EXPECT_TRUE(C().lastAlarm->Text().startsWith(U("Последняя авария (снята): ")));
+    EXPECT_TRUE(C().lastAlarm->Text().endsWith(U("\nМаксимальное линейное напряжение, 440 В")));
     EXPECT_TRUE(prompt.Calls().empty());
 }
 
@@ -195,7 +215,8 @@ void MainPanelTest::ExpectLostThenRecovered(const std::function<void()>& loseLin
     sim.Command("set 45 231");
     Connect();
     ASSERT_TRUE(WaitFor([&] { return C().phaseVoltage[0]->Text() == U("231 В"); }));
-    EXPECT_EQ(record().nLink, 1);
+    // Recorded as measured once every block has been read, not before.
+    EXPECT_TRUE(WaitFor([&] { return record().nLink == 1; }));
     loseLink();
     ASSERT_TRUE(WaitFor([&] { return C().linkStatus->Text().startsWith(U("Нет связи")); }, 15000));
     // Recorded now, the cleared values must not pass for measured zeros.
@@ -231,7 +252,7 @@ void MainPanelTest::ExpectLostThenRecovered(const std::function<void()>& loseLin
     QObject::disconnect(watching);
     ASSERT_TRUE(back);
     EXPECT_EQ(clockUntilBack, std::vector<QString>(clockUntilBack.size(), clock));
-    EXPECT_EQ(record().nLink, 1);
+    EXPECT_TRUE(WaitFor([&] { return record().nLink == 1; }));
     EXPECT_EQ(C().alarmList->rowCount(), 0);
     EXPECT_TRUE(WaitFor([&] { return C().connectionTime->Text() != clock; }, 3000));
     EXPECT_TRUE(prompt.Calls().empty());
@@ -268,7 +289,7 @@ TEST_F(MainPanelTest, DisconnectingWhileLostKeepsTheIdleDefaults) {
     C().connect->click();
     EXPECT_FALSE(panel->IsConnected());
     EXPECT_EQ(C().linkStatus->Text(), U("Отключен"));
-    EXPECT_EQ(C().phaseVoltage[0]->Text(), U("0 В"));
+    EXPECT_EQ(C().phaseVoltage[0]->Text(), U("—"));
     EXPECT_EQ(C().alarmList->rowCount(), 0);
     QTest::qWait(2500);  // no attempt comes after the operator disconnected
     EXPECT_EQ(C().linkStatus->Text(), U("Отключен"));
@@ -297,7 +318,7 @@ TEST_F(MainPanelTest, TakesTheTopMostFlagAndTheSpeedOnceTheSettingsDialogCloses)
     // As the program wires them.
     QObject::connect(&commands, &ShellCommands::settingsClosed, panel.get(), &CCPL_QAV508Dlg::ApplySettings);
     ASSERT_FALSE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    ASSERT_EQ(C().baud->Text(), U("9600 бит/сек"));
+    ASSERT_EQ(C().baud->Text(), U("Modbus TCP"));
 
     QTimer::singleShot(0, [&commands] {
         const settings::CSettingsDlg::Controls& c = commands.OpenSettings()->Widgets();

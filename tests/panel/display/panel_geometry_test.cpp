@@ -17,6 +17,7 @@
 #include "panel_layout.h"
 #include "panel_setup.h"
 #include "settings_record.h"
+#include "window_fit.h"
 
 namespace qav::panel {
 namespace {
@@ -52,6 +53,31 @@ TEST(DialogUnits, TheLayoutGrowsWithTheFont) {
     EXPECT_EQ(DialogBaseOf(small).y, QFontMetrics(small).height());
 }
 
+// A window in dialog units takes the largest font that fits the screen: smaller than designed on a small
+// screen, larger on a large one, never past the screen.
+TEST(DialogUnits, AFontFittingTheScreen) {
+    QFont designed;
+    designed.setPointSize(9);
+    const QSize units(594, 430);
+    const QSize natural = MapDialogSize(units, DialogBaseOf(designed));
+    const QSize small = natural * 0.8;
+    const QFont shrunk = FontFittingUnits(designed, units, small);
+    EXPECT_LT(shrunk.pointSizeF(), 9.0);
+    const QSize shrunkSize = MapDialogSize(units, DialogBaseOf(shrunk));
+    EXPECT_LE(shrunkSize.width(), small.width());
+    EXPECT_LE(shrunkSize.height(), small.height());
+    QFont larger = shrunk;
+    larger.setPointSizeF(shrunk.pointSizeF() + 0.25);
+    const QSize next = MapDialogSize(units, DialogBaseOf(larger));
+    EXPECT_TRUE(next.width() > small.width() || next.height() > small.height()) << "the largest that fits";
+
+    const QFont grown = FontFittingUnits(designed, units, natural * 1.5);
+    EXPECT_GT(grown.pointSizeF(), 9.0);
+    EXPECT_LE(grown.pointSizeF(), 18.0);
+    EXPECT_EQ(FontFittingUnits(designed, units, natural * 10).pointSizeF(), 18.0) << "at most twice";
+    EXPECT_EQ(FontFittingUnits(designed, units, QSize(10, 10)).pointSizeF(), 6.0) << "never unreadable";
+}
+
 TEST(PanelGeometry, EveryControlNumberAppearsOnce) {
     QSet<int> ids;
     for (const PanelElement& e : PanelElements()) {
@@ -66,7 +92,7 @@ TEST(PanelGeometry, EveryControlNumberAppearsOnce) {
         EXPECT_EQ(hasText, needsText) << e.id << " " << (e.text ? e.text : "");
         EXPECT_TRUE(QRect(QPoint(0, 0), kPanelDesignUnits).contains(e.rect)) << e.id;
     }
-    EXPECT_EQ(ids.size(), 80);
+    EXPECT_EQ(ids.size(), 81);
 }
 
 // The panel as the window shows it, in the offscreen platform's dialog font.

@@ -63,6 +63,7 @@ std::vector<std::pair<const char*, QWidget*>> AllControls(const PanelControls& c
         {"externalInput", c.externalInput},
         {"alarmReset", c.alarmReset},
         {"alarmList", c.alarmList},
+        {"lastAlarm", c.lastAlarm},
         {"heatingChart", c.heatingChart},
         {"heating", c.heating},
         {"phaseCurrentBar0", c.phaseCurrentBar[0]},
@@ -216,7 +217,7 @@ TEST(PanelLayout, ControlsSitInTheirGroups) {
         {"СОСТОЯНИЕ КАВ:", {p.c->rmkup, p.c->functionalRelay, p.c->motorRelay, p.c->relayMode}},
         {"СОСТОЯНИЕ АВАРИИ КАВ:",
          {p.c->alarmBanner, p.c->autoReclose, p.c->remoteControl, p.c->externalInput, p.c->alarmReset,
-          p.c->alarmList}},
+          p.c->alarmList, p.c->lastAlarm}},
         {"ТОК ( Ампер )",
          {p.c->phaseCurrentBar[2], p.c->phaseCurrent[0], p.c->negativeCurrentBar, p.c->unbalance,
           p.c->overloadCurrent}},
@@ -248,6 +249,7 @@ TEST(PanelLayout, ValuesAndButtonsShowTheirStartingTexts) {
     const PanelControls& c = *p.c;
     const std::pair<CXLabel*, QString> values[] = {
         {c.heating, "0 %"},
+        {c.lastAlarm, "Последняя авария: нет"},
         {c.phaseCurrent[0], "0.0 А"},
         {c.phaseCurrent[1], "0.0 А"},
         {c.phaseCurrent[2], "0.0 А"},
@@ -372,7 +374,7 @@ TEST(PanelLayout, InitialisingAgainEmptiesTheListAndKeepsItsColumns) {
     EXPECT_EQ(p.c->alarmList->columnCount(), 5);
 }
 
-// The theme decides the panel's colours; the alarm list always has the record's.
+// The theme decides the panel's colours; the alarm list always has the record's background.
 TEST(PanelLayout, ThemeColours) {
     const QPalette system = QApplication::palette();
     const QColor back = FromColorRef(0x00302010);
@@ -408,7 +410,11 @@ TEST(PanelLayout, ThemeColours) {
         EXPECT_EQ(caption->palette().color(QPalette::WindowText), colors.text);
 
         EXPECT_EQ(p.c->alarmList->palette().color(QPalette::Base), back);
-        EXPECT_EQ(p.c->alarmList->palette().color(QPalette::Text), value);
+        // Alarm rows and the last alarm stand out from the values in any theme.
+        const QColor alarm = p.c->alarmList->palette().color(QPalette::Text);
+        EXPECT_NE(alarm, colors.value);
+        EXPECT_GT(alarm.red(), 2 * std::max(alarm.green(), alarm.blue()));
+        EXPECT_EQ(p.c->lastAlarm->TextColor(), alarm);
         // Push buttons keep the system's look.
         EXPECT_EQ(p.c->connect->palette().color(QPalette::Button), systemFace);
     }
@@ -520,6 +526,13 @@ TEST(PanelLayout, BaudLabelFollowsTheRateTheLinkUses) {
         ShowBaud(*p.c->baud, s);
         EXPECT_EQ(p.c->baud->Text(), index == 1 ? "9600 бит/сек" : "19200 бит/сек");
     }
+    // A TCP link has no line speed, whatever the serial settings hold.
+    settings::_tagSTRUCT_SETTINGS tcp = Settings(1);
+    const std::u16string port = u"Modbus TCP";
+    std::copy(port.begin(), port.end(), tcp.szPort);
+    tcp.nBaudIndex = 1;
+    Panel p(tcp);
+    EXPECT_EQ(p.c->baud->Text(), QStringLiteral("Modbus TCP"));
 }
 
 TEST(PanelLayout, ValueLabelsAreBoldWithLargerPhaseAndSequenceValues) {
@@ -531,7 +544,7 @@ TEST(PanelLayout, ValueLabelsAreBoldWithLargerPhaseAndSequenceValues) {
                                   c.phaseVoltage[2], c.negativeVoltage, c.untilReclose};
     const QSet<CXLabel*> sequence = {c.negativeCurrent, c.positiveCurrent, c.zeroCurrent};
     const QList<CXLabel*> labels = p.content.findChildren<CXLabel*>();
-    EXPECT_EQ(labels.size(), 40);
+    EXPECT_EQ(labels.size(), 41);
     for (CXLabel* label : labels) {
         SCOPED_TRACE(label->Text().toStdString());
         EXPECT_TRUE(label->font().bold());

@@ -17,12 +17,14 @@ TEST(PanelTexts, ValueFormats) {
     EXPECT_EQ(AmpsText(0), U("0.0 А"));
     EXPECT_EQ(VoltsText(398), U("398 В"));
     EXPECT_EQ(TenthsText(500, U("Гц")), U("50.0 Гц"));
-    EXPECT_EQ(RateText(20.0f), U("20.00пар./сек"));
+    EXPECT_EQ(RateText(20.0f), U("20.00 пар./сек"));
+    EXPECT_EQ(RateText(351.5f), U("351.50 пар./сек"));
     EXPECT_EQ(ReplyShareText(std::nullopt), U("Ответов: —"));
     EXPECT_EQ(ReplyShareText(79.6), U("Ответов: 80%"));
-    EXPECT_EQ(BaudText(0), U("9600 бит/сек"));
-    EXPECT_EQ(BaudText(1), U("19200 бит/сек"));
-    EXPECT_EQ(BaudText(7), U("9600 бит/сек"));
+    EXPECT_EQ(LinkSpeedText(false, 0), U("9600 бит/сек"));
+    EXPECT_EQ(LinkSpeedText(false, 1), U("19200 бит/сек"));
+    EXPECT_EQ(LinkSpeedText(false, 7), U("9600 бит/сек"));
+    EXPECT_EQ(LinkSpeedText(true, 1), U("Modbus TCP"));
 }
 
 TEST(PanelTexts, TimerThresholds) {

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include "QAV508DLL.h"
 #include "cx_label.h"
@@ -42,8 +45,13 @@ class UrlRecorder : public QObject {
     Q_OBJECT
 public:
     QList<QUrl> urls;
+signals:
+    void opened();
 public slots:
-    void open(const QUrl& url) { urls << url; }
+    void open(const QUrl& url) {
+        urls << url;
+        emit opened();
+    }
 };
 
 TEST(AboutDlg, Texts) {
@@ -137,7 +145,8 @@ TEST(AboutDlg, SystemInformationAndOk) {
     EXPECT_EQ(about.result(), QDialog::Accepted);
 }
 
-// "Справка" and F1 open the guide beside the program; without the guide nothing happens.
+// "Справка" and F1 close the box and open the guide beside the program, once no modal box is left to keep the
+// guide's window from taking input; without the guide nothing happens and the box stays.
 TEST(AboutDlg, Help) {
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
@@ -150,11 +159,26 @@ TEST(AboutDlg, Help) {
     ASSERT_FALSE(std::filesystem::exists(guide));
     QTest::mouseClick(ButtonNamed(about, QStringLiteral("Справка")), Qt::LeftButton);
     QTest::keyClick(&about, Qt::Key_F1);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(recorder.urls.isEmpty());
+    EXPECT_TRUE(about.isVisible());
 
     test::WriteBytes(guide, "<html></html>");
-    QTest::mouseClick(ButtonNamed(about, QStringLiteral("Справка")), Qt::LeftButton);
-    QTest::keyClick(&about, Qt::Key_F1);
+    const auto openedAsModal = [&](const std::function<void()>& ask) {
+        QList<QWidget*> modalAtOpening;
+        QObject::connect(&recorder, &UrlRecorder::opened, &recorder,
+                         [&] { modalAtOpening << QApplication::activeModalWidget(); });
+        QTimer::singleShot(0, ask);
+        about.exec();  // as the program shows it
+        EXPECT_EQ(about.result(), QDialog::Accepted);
+        test::RunEventsUntil([&] { return !modalAtOpening.isEmpty(); }, 2000);
+        QObject::disconnect(&recorder, &UrlRecorder::opened, &recorder, nullptr);
+        return modalAtOpening;
+    };
+    EXPECT_EQ(openedAsModal(
+                  [&] { QTest::mouseClick(ButtonNamed(about, QStringLiteral("Справка")), Qt::LeftButton); }),
+              QList<QWidget*>{nullptr});
+    EXPECT_EQ(openedAsModal([&] { QTest::keyClick(&about, Qt::Key_F1); }), QList<QWidget*>{nullptr});
     std::filesystem::remove(guide);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     qunsetenv("BROWSER");

@@ -1,23 +1,34 @@
 // The program on a screen of a given size and scale, as QAV_TEST_SCREEN names them ("2560x1440@2": the
-// screen's own pixels, then Qt's scale factor): the small-screen question, the main panel and the traffic
-// window.
+// screen's own pixels, then Qt's scale factor): the small-screen question, the main panel, the traffic window
+// and the windows and dialogs the panel opens.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <cstdlib>
 
+#include "about_dlg.h"
+#include "c_data_dlg.h"
+#include "c_firmware_dlg.h"
+#include "c_sett_dev_dlg.h"
+#include "find_device_dlg.h"
 #include "initial_dlg.h"
 #include "main_panel_dlg.h"
+#include "password_dlg.h"
+#include "qt_file_chooser.h"
 #include "screen_check.h"
 #include "scripted_prompt.h"
+#include "settings_dlg.h"
 #include "shared_settings.h"
 #include "temp_dir.h"
 #include "traffic_dlg.h"
 #include "widget_check.h"
+#include "window_fit.h"
 
 namespace qav::panel {
 namespace {
@@ -68,15 +79,32 @@ TEST(OnTheScreen, SmallScreenQuestion) {
     EXPECT_EQ(prompt.Calls(), expected);
 }
 
-// A window opened on this screen: its frame fits the screen's free area and every control lies inside it.
+// The scroll areas of `window` that show a scroll bar: a page wrapped in one to reach what does not fit.
+std::vector<std::string> ScrollBarsShown(const QWidget& window) {
+    std::vector<std::string> shown;
+    for (const QScrollArea* area : window.findChildren<QScrollArea*>()) {
+        if (area->isVisibleTo(&window) &&
+            (area->horizontalScrollBar()->isVisible() || area->verticalScrollBar()->isVisible())) {
+            shown.push_back(area->objectName().toStdString());
+        }
+    }
+    return shown;
+}
+
+// A window opened on this screen: its frame, with room for the title bar the offscreen platform does not
+// draw, fits the screen's free area, every control lies inside it, and nothing is reached by scrolling.
 void ExpectOpenedFitted(QWidget& window) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const QSize available = window.screen()->availableGeometry().size();
-    const QSize frame = window.frameGeometry().size();
-    EXPECT_LE(frame.width(), available.width());
-    EXPECT_LE(frame.height(), available.height());
+    QCoreApplication::processEvents();
+    const QRect available = window.screen()->availableGeometry();
+    const QSize frame = window.frameGeometry().size() +
+                        (window.frameGeometry() == window.geometry() ? kWindowFrameAllowance : QSize());
+    EXPECT_LE(frame.width(), available.width()) << window.metaObject()->className();
+    EXPECT_LE(frame.height(), available.height()) << window.metaObject()->className();
+    EXPECT_TRUE(available.contains(window.frameGeometry())) << window.metaObject()->className();
     EXPECT_EQ(test::ControlsOutside(window), std::vector<std::string>{});
+    EXPECT_EQ(ScrollBarsShown(window), std::vector<std::string>{});
 }
 
 TEST(OnTheScreen, MainPanelOpensFitted) {
@@ -92,6 +120,87 @@ TEST(OnTheScreen, MainPanelOpensFitted) {
 TEST(OnTheScreen, TrafficWindowOpensFitted) {
     CTrafficDlg traffic;
     ExpectOpenedFitted(traffic);
+}
+
+// The program's other windows are made for the screens the start-up question finds comfortable; on a smaller
+// one the main panel alone is drawn smaller to fit.
+bool ScreenTooSmall() {
+    return SmallScreenQuestion(ConfiguredPixels()).has_value();
+}
+
+// The dialogs the panel opens, each over the panel that opened it.
+class PanelDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (ScreenTooSmall()) {
+            GTEST_SKIP() << "a screen the start-up question warns of";
+        }
+    }
+    PanelDialogs() : settings(dir / "CPL_QAV510.INI"), panel(settings, prompt) {
+        panel.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    }
+    ~PanelDialogs() override {
+        panel.AllowClose();
+        panel.close();
+    }
+    // Opened over the panel and centred on it.
+    void ExpectOverThePanel(QWidget& dialog) {
+        ExpectOpenedFitted(dialog);
+        const QPoint offset = dialog.frameGeometry().center() - panel.frameGeometry().center();
+        // Only the screen's edge may push a dialog off the panel's centre.
+        if (panel.screen()->availableGeometry().contains(panel.frameGeometry())) {
+            EXPECT_LE(offset.manhattanLength(), 4) << dialog.metaObject()->className();
+        }
+    }
+
+    test::TempDir dir;
+    settings::SharedSettings settings;
+    test::ScriptedPrompt prompt;
+    CCPL_QAV508Dlg panel;
+};
+
+TEST_F(PanelDialogs, SettingsAndSearchOpenFitted) {
+    settings::SettingsServices services;
+    services.presentPorts = {QStringLiteral("ttyS0"), QStringLiteral("ttyUSB0")};
+    settings::CSettingsDlg dialog(settings, prompt, services, &panel);
+    ExpectOverThePanel(dialog);
+    settings::CFindDeviceDlg search(prompt, {}, {Qt::gray, Qt::black, Qt::blue}, &dialog);
+    ExpectOpenedFitted(search);
+}
+
+TEST_F(PanelDialogs, AboutPasswordAndFirmwareOpenFitted) {
+    CAboutDlg about(settings.Snapshot(), prompt, &panel);
+    ExpectOverThePanel(about);
+    CPasswordDlg password(prompt, PasswordMode::New, &panel);
+    ExpectOverThePanel(password);
+    params::CFirmwareDlg firmware(5, 15, &panel);
+    ExpectOverThePanel(firmware);
+}
+
+// The database window: whole on the screen with nothing to scroll to, and as large as the screen allows.
+TEST(OnTheScreen, DatabaseWindowOpensFitted) {
+    if (ScreenTooSmall()) {
+        GTEST_SKIP() << "a screen the start-up question warns of";
+    }
+    test::TempDir dir;
+    settings::SharedSettings settings(dir / "CPL_QAV510.INI");
+    test::ScriptedPrompt prompt;
+    database::CDataDlg data(
+        settings, prompt, dir / "qav_db", [](database::_tagSTRUCT_DATA&) {}, database::DataDlgServices{});
+    ExpectOpenedFitted(data);
+    EXPECT_GE(data.width(), data.screen()->availableGeometry().width() * 6 / 10);
+}
+
+TEST(OnTheScreen, ParameterEditorOpensFitted) {
+    if (ScreenTooSmall()) {
+        GTEST_SKIP() << "a screen the start-up question warns of";
+    }
+    test::ScriptedPrompt prompt;
+    params::QtFileChooser files(nullptr);
+    params::CSettDevDlg editor(
+        15, false, [] { return params::RelayTarget{}; }, prompt, files);
+    ExpectOpenedFitted(editor);
 }
 
 }  // namespace
