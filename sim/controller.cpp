@@ -255,7 +255,7 @@ std::string Controller::Set(const std::string&, Args& args) {
 
 std::string Controller::Stick(const std::string& name, Args& args) {
     const auto reg = static_cast<uint16_t>(Number(args, "register", 0, 0xFFFF));
-    relay_.With([&](Relay& relay) { relay.Stick(reg, name == "stick"); });
+    relay_->With([&](Relay& relay) { relay.Stick(reg, name == "stick"); });
     return "ok";
 }
 
