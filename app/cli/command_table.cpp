@@ -27,13 +27,16 @@ constexpr Command kCommands[] = {
      RunParamsDefaults},
     {"clock sync", "", "set the relay's clock to local time and verify it, as the editor does", RunClockSync},
     {"restart", "--yes", "the restart command (refuses without --yes)", RunRestart},
-    {"journal", "FILE.html", "the alarm-journal report, written as the panel writes it", RunJournal},
+    {"journal", "FILE.html|- [--format html]",
+     "the alarm-journal report, written as the panel writes it; - is standard output", RunJournal},
     {"search", "[--ports P1,P2] [--addresses A-B]",
      "find relays on the serial ports (all present ones, addresses 1-247 unless given); one row a find: "
      "port, name, ID, settings (tab-separated)",
      RunSearch},
-    {"export", "DAYFILE OUT.xlsx|OUT.csv",
-     "a recorded day as a workbook (sheet Table1) or as CSV (UTF-8, ';', decimal point), offline", RunExport},
+    {"export", "DAYFILE OUT.xlsx|OUT.csv|- [--format xlsx|csv]",
+     "a recorded day as a workbook (sheet Table1) or as CSV (UTF-8, ';', decimal point), offline; - is "
+     "standard output; --format where the name does not tell",
+     RunExport},
     {"watch",
      "[--addresses LIST] [--interval SECONDS] [--count N] [--quiet] [--prometheus FILE] [--mqtt HOST:PORT "
      "[--topic PREFIX] [--client-id ID] [--username USER --password-file FILE] [--tls-ca FILE]]",

@@ -1,5 +1,5 @@
-// journal FILE.html: the alarm-journal report of the relay, written as the panel writes it (the tool has no
-// alarm list of its own, so the panel's table is empty).
+// journal FILE.html|-: the alarm-journal report (- is standard output) of the relay, written as the panel
+// writes it (the tool has no alarm list of its own, so the panel's table is empty).
 #include <QDateTime>
 
 #include "cli_errors.h"
@@ -10,7 +10,12 @@
 namespace qav::cli {
 
 int RunJournal(CommandContext& context) {
-    const std::string file = context.args.TakePositional("FILE.html");
+    // The report is HTML only; --format is taken for scripts that state it for every output.
+    if (const auto format = context.args.TakeOption("--format"); format && *format != "html") {
+        throw UsageError{QStringLiteral("Недопустимое значение параметра --format: %1 (html)")
+                             .arg(QString::fromStdString(*format))};
+    }
+    const std::string file = context.args.TakePositional("FILE.html|-");
     context.args.Finish();
     const RelaySession relay(context.connection);
     panel::ReportInputs inputs;

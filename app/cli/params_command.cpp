@@ -1,14 +1,15 @@
 // params read|write|compare|defaults: the relay's parameters and settings files, as the editor does them.
 #include <QStringList>
+#include <cstring>
 #include <filesystem>
 #include <optional>
-#include <system_error>
+#include <string>
 
 #include "QAV508DLL.h"
-#include "atomic_file.h"
 #include "cli_errors.h"
 #include "cli_output.h"
 #include "command_table.h"
+#include "output_file.h"
 #include "private_profile.h"
 #include "register_text.h"
 #include "relay_parameters.h"
@@ -102,21 +103,20 @@ bool ReadBack(const ParameterSet& set, const RelaySession& relay, const std::vec
     return same;
 }
 
-// Saves the set as the editor does, but into a copy of the file that replaces it only when every key was
-// written: a failure never leaves a partial file.
-void SaveWhole(ParameterSet& set, const std::filesystem::path& file) {
+// Saves the set as the editor does, keeping the file's other lines, but in one step: the file is replaced
+// only by a complete one, and a failure is one error for the file.
+void SaveWhole(const ParameterSet& set, const std::filesystem::path& file) {
     const auto existing = platform::ReadWholeFile(file);
-    std::filesystem::path partial = file;
-    partial += ".partial";
-    ReportingPrompt prompt;
-    std::error_code error;
-    const bool written = existing.status != platform::ReadStatus::Failed &&
-                         platform::WriteFileAtomically(partial, existing.content) &&
-                         params::SaveSettingsFile(set, partial, prompt) && prompt.Reports() == 0 &&
-                         (std::filesystem::rename(partial, file, error), !error);
-    if (!written) {
-        std::filesystem::remove(partial, error);
-        throw Failure{QStringLiteral("Невозможно сохранить файл настроек %1").arg(Name(file))};
+    std::optional<std::string> text;
+    if (existing.status != platform::ReadStatus::Failed) {
+        text = params::SettingsFileText(set, existing.content);
+    }
+    platform::OutputFile output(file);
+    if (!text || !output.IsOpen() || !output.Write(*text) || !output.Commit()) {
+        const int error = output.Error();
+        throw Failure{
+            QStringLiteral("Невозможно сохранить файл настроек %1").arg(Name(file)) +
+            (error != 0 ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)) : QString())};
     }
 }
 

@@ -46,6 +46,7 @@ int RunSearch(CommandContext& context) {
 
     std::mutex mutex;
     std::vector<double> shares(options.ports.size(), 0.0);
+    bool passedOver = false;
     const settings::SearchEvents events{
         [](std::size_t, const QString&) {},
         [&mutex](const settings::SearchRow& row) {
@@ -58,15 +59,23 @@ int RunSearch(CommandContext& context) {
             shares[port] = position.share;
             ShowProgress(static_cast<int>(100 * *std::min_element(shares.begin(), shares.end())));
         },
-        [&mutex](std::size_t, const QString& notice) {
+        [&mutex, &passedOver](std::size_t, const QString& notice) {
             const std::lock_guard lock(mutex);
             EndProgress();
             PrintMessage(notice);
+            passedOver = true;
+        },
+        [&mutex, &passedOver, &options](std::size_t port) {
+            const std::lock_guard lock(mutex);
+            EndProgress();
+            PrintMessage(settings::PortNotOpenedText(options.ports[port]));
+            passedOver = true;
         }};
     const std::atomic<bool> running{true};
     settings::RunSearch(options, events, running);
     EndProgress();
-    return kExitSuccess;
+    // A port of the list that could not be searched is a failure, even when other ports found relays.
+    return passedOver ? kExitFailure : kExitSuccess;
 }
 
 }  // namespace qav::cli

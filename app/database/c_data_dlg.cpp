@@ -6,7 +6,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSlider>
@@ -17,6 +16,7 @@
 #include "c_color_rect.h"
 #include "c_graph_mix.h"
 #include "data_dlg_parts.h"
+#include "export_save_dialog.h"
 #include "history_icons.h"
 #include "qt_color.h"
 #include "settings_use.h"
@@ -26,15 +26,7 @@ namespace qav::database {
 DataDlgServices DesktopDataDlgServices(std::function<void(const std::function<void()>&)> runAlive) {
     DataDlgServices s;
     s.runAlive = std::move(runAlive);
-    s.askSavePath = [](QWidget* owner, const QString& name) {
-        QString path = QFileDialog::getSaveFileName(
-            owner, QString(), name, QStringLiteral("Файлы Excel (*.xlsx);;Текст CSV (*.csv)"));
-        if (!path.isEmpty() && !path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) &&
-            !path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
-            path += QStringLiteral(".xlsx");
-        }
-        return path;
-    };
+    s.askSavePath = AskExportTarget;
     s.chooseColor = [](QWidget* owner, QColor initial) -> std::optional<QColor> {
         const QColor chosen = QColorDialog::getColor(initial, owner);
         return chosen.isValid() ? std::optional<QColor>(chosen) : std::nullopt;

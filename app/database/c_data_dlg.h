@@ -13,7 +13,9 @@
 #include <optional>
 #include <vector>
 
+#include "damaged_days.h"
 #include "db_file.h"
+#include "export_save_dialog.h"
 #include "history_rules.h"
 #include "prompt.h"
 #include "recorder.h"
@@ -37,8 +39,9 @@ class CColorRect;
 
 // What the window asks of the desktop; tests put their own in place.
 struct DataDlgServices {
-    // The save dialog for an export, proposing `name` in the database folder; empty when cancelled.
-    std::function<QString(QWidget* owner, const QString& name)> askSavePath;
+    // The save dialog for an export, proposing `name` in the database folder: the file, with its suffix, and
+    // the format; an empty path when cancelled.
+    std::function<ExportTarget(QWidget* owner, const QString& name)> askSavePath;
     // The colour chooser; nothing when cancelled.
     std::function<std::optional<QColor>(QWidget* owner, QColor initial)> chooseColor;
     // Opens a file with the desktop's application for it.
@@ -103,8 +106,13 @@ public:
     bool ListRefreshArmed() const { return listRefresh_.isActive(); }
     QComboBox* ChannelSelector(int k) const { return combos_[static_cast<std::size_t>(k)]; }
 
+signals:
+    // Damaged files were found in the folder (each told once): for the tray, which tells without waiting.
+    void damagedDaysFound(const QString& text);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -130,6 +138,8 @@ private:
     QString SelectedName() const;
     // Deletes a listed day's file; false when it cannot go.
     bool RemoveDay(const QString& name);
+    // One question for the damaged files not asked about yet.
+    void AskAboutDamagedDays();
     void WaitRecorderIdle();
 
     settings::SharedSettings& settings_;
@@ -137,6 +147,8 @@ private:
     std::filesystem::path folder_;
     DataDlgServices services_;
     DbRecords records_;
+    std::vector<DbListProblem> problems_;  // the damaged files of the last listing
+    DamagedDays damaged_;
     ChannelScales scales_;
     std::array<bool, kChartChannels> operatorSet_{};
     bool writingControls_ = false;

@@ -6,6 +6,7 @@
 #include <QTableWidget>
 
 #include "c_graph_mix.h"
+#include "damaged_days.h"
 #include "data_dlg_parts.h"
 #include "db_file.h"
 
@@ -28,17 +29,46 @@ void CDataDlg::UpdateFileButtons() {
 void CDataDlg::RefreshDbList() {
     fileList_->setRowCount(0);
     const DbFolderScan scan = ScanDbFolder(folder_);
-    for (const DbListProblem& problem : scan.problems) {
-        if (prompt_.Ask(ProblemQuestion(problem)) == platform::PromptAnswer::Yes) {
-            std::error_code ignored;
-            std::filesystem::remove(folder_ / problem.name.toStdString(), ignored);
-        }
-    }
     int number = 0;
     for (const DbListEntry& e : scan.entries) {
         AddDataRow(fileList_, fileList_->rowCount(), {e.name, e.date, e.time}, number++);
     }
+    // Damaged files are listed after the days and asked about only while the window is looked at: a
+    // question at start-up would hold up the panel before it connects and records.
+    for (const DbListProblem& problem : scan.problems) {
+        AddDataRow(fileList_, fileList_->rowCount(), {problem.name, DamagedDayState(problem.verdict), {}},
+                   number++);
+    }
+    problems_ = scan.problems;
+    if (const auto untold = damaged_.TakeUntold(problems_); !untold.empty()) {
+        // Queued, so that whoever listens hears it also when the list is made in the constructor.
+        QMetaObject::invokeMethod(
+            this, [this, text = DamagedDaysNotice(untold)] { emit damagedDaysFound(text); },
+            Qt::QueuedConnection);
+    }
+    if (isVisible()) {
+        QMetaObject::invokeMethod(this, &CDataDlg::AskAboutDamagedDays, Qt::QueuedConnection);
+    }
     UpdateFileButtons();
+}
+
+void CDataDlg::AskAboutDamagedDays() {
+    const std::vector<DbListProblem> unasked = damaged_.TakeUnasked(problems_);
+    if (unasked.empty() || prompt_.Ask(DamagedDaysQuestion(unasked)) != platform::PromptAnswer::Yes) {
+        return;
+    }
+    for (const DbListProblem& problem : unasked) {
+        if (!RemoveDay(problem.name)) {
+            prompt_.Ask(DeleteFailedBox(problem.name));
+        }
+    }
+    RefreshDbList();
+}
+
+void CDataDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // After the window is on the screen, so that the question has the list beside it.
+    QMetaObject::invokeMethod(this, &CDataDlg::AskAboutDamagedDays, Qt::QueuedConnection);
 }
 
 void CDataDlg::LoadDbFile(int row) {

@@ -2,6 +2,7 @@
 #include "c_data_dlg.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <atomic>
 
@@ -17,10 +18,19 @@ void CDataDlg::ExportSelected() {
     }
     const QString suggested =
         QString::fromStdString((folder_ / DefaultExportName(name).toStdString()).string());
-    const QString out = services_.askSavePath(this, suggested);
-    if (out.isEmpty()) {
-        return;
+    ExportTarget target;
+    for (;;) {
+        target = services_.askSavePath(this, suggested);
+        if (target.path.isEmpty()) {
+            return;
+        }
+        // Asked here, with the name as it will be written, rather than by the dialog before its suffix.
+        if (!QFileInfo::exists(target.path) ||
+            prompt_.Ask(ReplaceExportQuestion(target.path)) == platform::PromptAnswer::Yes) {
+            break;
+        }
     }
+    const QString out = target.path;
     QProgressDialog progress(QStringLiteral("Экспорт файла \"%1\"...").arg(name), QStringLiteral("Отмена"), 0,
                              1000, this);
     progress.setWindowTitle(DataDlgCaption());
@@ -32,7 +42,7 @@ void CDataDlg::ExportSelected() {
     ExportResult result;
     services_.runAlive([&] {
         result = ExportDay(
-            folder_ / name.toStdString(), out.toStdString(),
+            folder_ / name.toStdString(), out.toStdString(), target.format,
             [&progress](int64_t done, int64_t total) {
                 const int permille = total > 0 ? static_cast<int>(done * 1000 / total) : 1000;
                 QMetaObject::invokeMethod(

@@ -1,6 +1,8 @@
 #include "db_export.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <charconv>
@@ -10,6 +12,7 @@
 
 #include "QAV508DLL.h"
 #include "db_file.h"
+#include "output_file.h"
 
 namespace qav::database {
 
@@ -23,10 +26,12 @@ class TableWriter {
 public:
     virtual ~TableWriter() = default;
     // The header row; false when the table cannot be created.
-    virtual bool Open(const std::filesystem::path& path) = 0;
+    virtual bool Open(platform::OutputFile& output) = 0;
     virtual bool AddRow(const ExportRow& row) = 0;
-    // Completes the file; false when it cannot be written.
+    // Completes the table in the output; false when it cannot be written.
     virtual bool Close() = 0;
+    // What a failed AddRow means: the library refused the row, or the output could not take it.
+    virtual ExportResult::Status RowFailure() const = 0;
     virtual QString Source() const = 0;
     virtual QString Description() const = 0;
 };
@@ -37,14 +42,28 @@ public:
         if (book_ != nullptr) {
             workbook_close(book_);
         }
+        if (scratch_ >= 0) {
+            ::close(scratch_);
+        }
     }
-    bool Open(const std::filesystem::path& path) override {
+    bool Open(platform::OutputFile& output) override {
+        output_ = &output;
+        // The workbook is written by name and sought in; a stream gets it from a scratch file when complete.
+        std::optional<std::filesystem::path> path = output.ReopenPath();
+        if (!path) {
+            scratch_ = platform::OpenScratchFile();
+            if (scratch_ < 0) {
+                error_ = QString::fromLocal8Bit(std::strerror(errno));
+                return false;
+            }
+            path = "/proc/self/fd/" + std::to_string(scratch_);
+        }
         // Constant memory: rows go to a temporary file as they are written, so a day takes no more memory
         // than a row.
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         options.use_zip64 = LXW_TRUE;
-        book_ = workbook_new_opt(path.c_str(), &options);
+        book_ = workbook_new_opt(path->c_str(), &options);
         sheet_ = book_ != nullptr ? workbook_add_worksheet(book_, "Table1") : nullptr;
         if (sheet_ == nullptr) {
             error_ = QStringLiteral("не удалось создать книгу");
@@ -72,8 +91,16 @@ public:
     bool Close() override {
         const lxw_error result = workbook_close(book_);
         book_ = nullptr;
-        return Check(result);
+        if (!Check(result)) {
+            return false;
+        }
+        if (scratch_ >= 0 && !platform::CopyFileContent(scratch_, output_->Descriptor())) {
+            error_ = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        return true;
     }
+    ExportResult::Status RowFailure() const override { return ExportResult::CannotAddRow; }
     QString Source() const override { return QStringLiteral("xlsxwriter"); }
     QString Description() const override { return error_; }
 
@@ -86,6 +113,8 @@ private:
         return false;
     }
 
+    platform::OutputFile* output_ = nullptr;
+    int scratch_ = -1;
     lxw_workbook* book_ = nullptr;
     lxw_worksheet* sheet_ = nullptr;
     lxw_row_t row_ = 0;
@@ -100,9 +129,13 @@ public:
             std::fclose(file_);
         }
     }
-    bool Open(const std::filesystem::path& path) override {
-        file_ = std::fopen(path.c_str(), "wbe");
+    bool Open(platform::OutputFile& output) override {
+        const int fd = ::fcntl(output.Descriptor(), F_DUPFD_CLOEXEC, 0);
+        file_ = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
         if (file_ == nullptr) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
             return Fail();
         }
         const QStringList& names = ExportColumnNames();
@@ -131,6 +164,7 @@ public:
         file_ = nullptr;
         return ok && closed;
     }
+    ExportResult::Status RowFailure() const override { return ExportResult::CannotWrite; }
     QString Source() const override { return QStringLiteral("CSV"); }
     QString Description() const override { return error_; }
 
@@ -201,6 +235,11 @@ ExportFormat ExportFormatOf(const std::filesystem::path& out) {
 
 ExportResult ExportDay(const std::filesystem::path& db, const std::filesystem::path& out,
                        const ExportProgress& progress, const std::atomic<bool>* cancel) {
+    return ExportDay(db, out, ExportFormatOf(out), progress, cancel);
+}
+
+ExportResult ExportDay(const std::filesystem::path& db, const std::filesystem::path& out, ExportFormat format,
+                       const ExportProgress& progress, const std::atomic<bool>* cancel) {
     const DbFile file(db);
     if (!file.IsOpen()) {
         return {ExportResult::CannotOpenDb};
@@ -209,22 +248,14 @@ ExportResult ExportDay(const std::filesystem::path& db, const std::filesystem::p
         return {ExportResult::Damaged};
     }
     DbRecordReader reader(file);
-    const std::filesystem::path part = out.string() + ".part";
-    // The workbook's file is only written when it is closed: find out now, before the rows, whether it can
-    // be.
-    if (std::FILE* probe = std::fopen(part.c_str(), "wbe"); probe != nullptr) {
-        std::fclose(probe);
-    } else {
+    platform::OutputFile output(out);
+    if (!output.IsOpen()) {
         return {ExportResult::CannotCreate, 0, QStringLiteral("open"),
-                QString::fromLocal8Bit(std::strerror(errno))};
+                QString::fromLocal8Bit(std::strerror(output.Error()))};
     }
-    std::unique_ptr<TableWriter> writer = WriterFor(ExportFormatOf(out));
-    if (!writer->Open(part)) {
-        ExportResult failed = WriterFailure(ExportResult::CannotCreate, *writer, 0);
-        writer.reset();
-        std::error_code ignored;
-        std::filesystem::remove(part, ignored);
-        return failed;
+    std::unique_ptr<TableWriter> writer = WriterFor(format);
+    if (!writer->Open(output)) {
+        return WriterFailure(ExportResult::CannotCreate, *writer, 0);
     }
     int64_t rows = 0;
     _tagSTRUCT_DATA record;
@@ -235,7 +266,7 @@ ExportResult ExportDay(const std::filesystem::path& db, const std::filesystem::p
             break;
         }
         if (!writer->AddRow(MakeExportRow(reader.Date(), record))) {
-            result = WriterFailure(ExportResult::CannotAddRow, *writer, rows);
+            result = WriterFailure(writer->RowFailure(), *writer, rows);
             break;
         }
         ++rows;
@@ -244,19 +275,12 @@ ExportResult ExportDay(const std::filesystem::path& db, const std::filesystem::p
         }
     }
     if (result.status == ExportResult::Done && !writer->Close()) {
-        result = WriterFailure(ExportResult::CannotCreate, *writer, rows);
+        result = WriterFailure(ExportResult::CannotWrite, *writer, rows);
     }
     writer.reset();
-    std::error_code error;
-    if (result.status == ExportResult::Done) {
-        std::filesystem::rename(part, out, error);
-        if (error) {
-            result = {ExportResult::CannotCreate, rows, QStringLiteral("rename"),
-                      QString::fromLocal8Bit(error.message().c_str())};
-        }
-    }
-    if (result.status != ExportResult::Done) {
-        std::filesystem::remove(part, error);
+    if (result.status == ExportResult::Done && !output.Commit()) {
+        result = {ExportResult::CannotWrite, rows, QStringLiteral("write"),
+                  QString::fromLocal8Bit(std::strerror(output.Error()))};
     }
     result.rows = rows;
     if (progress) {
@@ -267,7 +291,7 @@ ExportResult ExportDay(const std::filesystem::path& db, const std::filesystem::p
 
 QString DefaultExportName(const QString& dbName) {
     const qsizetype dot = dbName.lastIndexOf(QLatin1Char('.'));
-    return QStringLiteral("Table_") + (dot > 0 ? dbName.left(dot) : dbName);
+    return QStringLiteral("Table_") + (dot > 0 ? dbName.left(dot) : dbName) + QStringLiteral(".xlsx");
 }
 
 std::optional<platform::PromptRequest> ExportFailureBox(const ExportResult& result, const QString& dbName,
@@ -283,6 +307,7 @@ std::optional<platform::PromptRequest> ExportFailureBox(const ExportResult& resu
         case ExportResult::Damaged:
             return platform::PromptRequest{text, QStringLiteral("Ошибка"), PromptIcon::Warning};
         case ExportResult::CannotCreate:
+        case ExportResult::CannotWrite:
         case ExportResult::CannotAddRow:
             return platform::PromptRequest{text, kDbCaption, PromptIcon::Warning, platform::PromptButtons::Ok,
                                            0,    true};
@@ -300,6 +325,9 @@ QString ExportFailureText(const ExportResult& result, const QString& dbName, con
             return QStringLiteral("Файл \"") + dbName + QStringLiteral("\" поврежден.");
         case ExportResult::CannotCreate:
             return QStringLiteral("Невозможно создать файл.\r\n('%1')\r\n\r\n%2:\r\n%3")
+                .arg(out, result.source, result.description);
+        case ExportResult::CannotWrite:
+            return QStringLiteral("Невозможно записать файл.\r\n('%1')\r\n\r\n%2:\r\n%3")
                 .arg(out, result.source, result.description);
         case ExportResult::CannotAddRow:
             return QStringLiteral("Невозможно добавить данные в базу данных.\r\n\r\n%1:\r\n%2")

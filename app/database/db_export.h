@@ -34,7 +34,7 @@ enum class ExportFormat { Xlsx, Csv };
 ExportFormat ExportFormatOf(const std::filesystem::path& out);
 
 struct ExportResult {
-    enum Status { Done, CannotOpenDb, Damaged, CannotCreate, CannotAddRow, Cancelled };
+    enum Status { Done, CannotOpenDb, Damaged, CannotCreate, CannotWrite, CannotAddRow, Cancelled };
 
     ExportResult(Status s = Done, int64_t n = 0, QString from = {}, QString why = {})
         : status(s), rows(n), source(std::move(from)), description(std::move(why)) {}
@@ -48,14 +48,18 @@ struct ExportResult {
 // Progress while the rows are written: rows done and rows in all.
 using ExportProgress = std::function<void(int64_t done, int64_t total)>;
 
-// Writes the records of the day file `db` (as many as it holds when the export starts) to `out`. The table is
-// written beside `out` and moved over it only when complete, so a failed export leaves an existing file as
-// it was and no half table. The .xlsx workbook is written in constant-memory mode. Setting `cancel` ends the
-// export before its next row, as Cancelled, with nothing written.
+// Writes the records of the day file `db` (as many as it holds when the export starts) to `out` in `format`,
+// as an OutputFile: a regular file is replaced only by a complete table, so a failed export leaves an
+// existing file as it was and no half table; "-" is standard output; a device or FIFO is written through. The
+// .xlsx workbook is written in constant-memory mode. Setting `cancel` ends the export before its next row, as
+// Cancelled, with nothing written in place of a regular file.
+ExportResult ExportDay(const std::filesystem::path& db, const std::filesystem::path& out, ExportFormat format,
+                       const ExportProgress& progress = {}, const std::atomic<bool>* cancel = nullptr);
+// The same in the format of the name (ExportFormatOf).
 ExportResult ExportDay(const std::filesystem::path& db, const std::filesystem::path& out,
                        const ExportProgress& progress = {}, const std::atomic<bool>* cancel = nullptr);
 
-// "Table_09032024" for 09032024.db: the file name the save dialog proposes, without extension.
+// "Table_09032024.xlsx" for 09032024.db: the file name the save dialog proposes.
 QString DefaultExportName(const QString& dbName);
 
 // The box for a failed export; none after success or when the operator cancelled.

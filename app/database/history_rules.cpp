@@ -60,14 +60,6 @@ void SortByDateNewestFirst(std::vector<DbListEntry>& entries) {
     });
 }
 
-platform::PromptRequest ProblemQuestion(const DbListProblem& problem) {
-    const QString what = problem.verdict == DB_BAD_VERSION
-                             ? QStringLiteral("\" несоответствует текущей версии программы. Удалить?")
-                             : QStringLiteral("\" поврежден. Удалить?");
-    return {QStringLiteral("Файл \"") + problem.name + what, kErrorCaption, platform::PromptIcon::Error,
-            platform::PromptButtons::YesNo, 1};
-}
-
 platform::PromptRequest DeleteQuestion(const DbListEntry& entry) {
     return {QStringLiteral("Вы действительно хотите удалить файл \"%1\" за %2\r\nПосле удаления данные будут "
                            "навсегда утеряны. Действительно удалить?")

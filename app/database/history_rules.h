@@ -23,7 +23,7 @@ struct DbListEntry {
     QString time;  // first record "13:05:09"
 };
 
-// A file of the folder that is not a valid day: offered for deletion.
+// A file of the folder that is not a valid day: listed, and offered for deletion (damaged_days.h).
 struct DbListProblem {
     QString name;
     DbVerdict verdict;
@@ -39,8 +39,6 @@ DbFolderScan ScanDbFolder(const std::filesystem::path& folder);
 // Sorts by the "%d.%d.%d" date text, newest first.
 void SortByDateNewestFirst(std::vector<DbListEntry>& entries);
 
-// The question for a listed file that is not a valid day.
-platform::PromptRequest ProblemQuestion(const DbListProblem& problem);
 platform::PromptRequest DeleteQuestion(const DbListEntry& entry);
 platform::PromptRequest DeleteAllQuestion();
 platform::PromptRequest DeleteFailedBox(const QString& name);

@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QDateTime>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 
 #include "db_file.h"
 
@@ -45,6 +48,37 @@ platform::PromptRequest WriteFailureBox(const QString& fileName, WriteObstacle o
             platform::PromptButtons::Ok,
             0,
             true};
+}
+
+platform::PromptRequest ForeignDayNotice(const QString& fileName, const DbDate& headerDate,
+                                         const QString& asideName) {
+    return {QStringLiteral("Файл базы данных \"%1\" содержит данные за другой день (%2). Он сохранен как "
+                           "\"%3\", запись продолжается в новый файл \"%1\".")
+                .arg(fileName,
+                     QString::asprintf("%.2d.%.2d.%.4d", headerDate.day, headerDate.month, headerDate.year),
+                     asideName),
+            kCaption,
+            platform::PromptIcon::Warning,
+            platform::PromptButtons::Ok,
+            0,
+            true};
+}
+
+std::optional<std::filesystem::path> KeepDamagedDay(const std::filesystem::path& file) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const std::string base = file.filename().string() + ".damaged-" + stamp.toStdString();
+    std::filesystem::path aside = file.parent_path() / base;
+    for (int n = 2; n < 1000; ++n) {
+        // Never over a name that exists: an older file set aside stays.
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            return aside;
+        }
+        if (errno != EEXIST) {
+            return std::nullopt;
+        }
+        aside = file.parent_path() / (base + "-" + std::to_string(n));
+    }
+    return std::nullopt;
 }
 
 platform::PromptRequest ThreadRetryQuestion() {
@@ -161,8 +195,8 @@ void Recorder::Loop() {
                 }
             } else {
                 const LocalMoment now = deps_.clock();
-                if (now.date != fileDate_) {
-                    CloseFile();  // the next pass opens the new day's file
+                if (now.date != fileDate_ || !StillNamed()) {
+                    CloseFile();  // the next pass opens the day's file
                 } else {
                     WriteRecord(now);
                     WaitInterval();
@@ -212,7 +246,13 @@ bool Recorder::OpenToday() {
         }
         DbHeaderBytes header{};
         check.ReadAt(0, header);
-        fileDate_ = HeaderDate(header);
+        if (HeaderDate(header) != today) {
+            // Records of today never go under another day's header; the file is kept for whoever made it.
+            ::close(fd);
+            SetAsideForeignDay(path, HeaderDate(header));
+            return true;  // the next pass starts today's file afresh
+        }
+        fileDate_ = today;
     } else {
         if (WriteDbHeader(fd, today) != kHeaderSize) {
             ::close(fd);
@@ -225,15 +265,36 @@ bool Recorder::OpenToday() {
         fileDate_ = today;
     }
     fd_ = fd;
+    openPath_ = path;
     const std::lock_guard lock(openNameMutex_);
     openName_ = DbFileName(today);
     return true;
+}
+
+void Recorder::SetAsideForeignDay(const std::filesystem::path& path, const DbDate& headerDate) {
+    const std::optional<std::filesystem::path> aside = KeepDamagedDay(path);
+    if (!aside) {
+        ReportWriteFailure(WriteObstacle::kFolder);
+        WaitInterval();
+        return;
+    }
+    deps_.view.ShowNotice(ForeignDayNotice(QString::fromStdString(path.filename().string()), headerDate,
+                                           QString::fromStdString(aside->filename().string())));
+}
+
+bool Recorder::StillNamed() const {
+    // A file deleted or moved by hand would take the records until midnight where nobody looks for them.
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd_, &open) == 0 && ::lstat(openPath_.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 void Recorder::CloseFile() {
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
+        openPath_.clear();
         const std::lock_guard lock(openNameMutex_);
         openName_.clear();
     }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "alarm_marks.h"
@@ -113,6 +114,10 @@ private:
     // Opens or creates today's file; false when the thread has to end.
     bool OpenToday();
     void CloseFile();
+    // Today's file carries another day's header: kept aside under a new name and told once.
+    void SetAsideForeignDay(const std::filesystem::path& path, const DbDate& headerDate);
+    // Whether the open file is still the one the day's name gives.
+    bool StillNamed() const;
     void WriteRecord(const LocalMoment& now);
     void ReportWriteFailure(WriteObstacle obstacle);
     void WaitInterval();
@@ -127,6 +132,7 @@ private:
     QString openName_;
     // Recorder thread only.
     int fd_ = -1;
+    std::filesystem::path openPath_;
     DbDate fileDate_;
 };
 
@@ -134,6 +140,13 @@ private:
 platform::PromptRequest DamagedTodayQuestion(DbVerdict verdict);
 platform::PromptRequest WriteFailureBox(const QString& fileName, WriteObstacle obstacle);
 platform::PromptRequest ThreadRetryQuestion();
+// Today's file held another day: where it went, and that recording goes on in a new file.
+platform::PromptRequest ForeignDayNotice(const QString& fileName, const DbDate& headerDate,
+                                         const QString& asideName);
+
+// Moves a day file aside as "NAME.damaged-YYYYMMDD-HHMMSS" (with "-2"... when that exists), never replacing
+// anything; the new name, or nothing when it could not be moved.
+std::optional<std::filesystem::path> KeepDamagedDay(const std::filesystem::path& file);
 
 // The live state as a record: the link state, the alarms the main panel lists, and the measurement array
 // copied under its lock. The link counts as up only while connected and not declared lost: a lost link's

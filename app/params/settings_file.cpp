@@ -59,6 +59,14 @@ bool SaveSettingsFile(ParameterSet& set, const std::filesystem::path& file, plat
     return true;
 }
 
+std::optional<std::string> SettingsFileText(const ParameterSet& set, std::string_view existing) {
+    platform::ProfileEntries entries;
+    for (const ParameterDef& def : set.Catalogue().Rows()) {
+        entries.emplace_back(std::to_string(def.reg), std::to_string(set.RegisterValue(def.reg)));
+    }
+    return platform::WithProfileStrings(existing, kSettingsFileSection, entries);
+}
+
 std::vector<int32_t> SettingsFileContent::Actions() const {
     std::vector<int32_t> actions;
     for (const auto& [reg, value] : values) {
@@ -71,27 +79,25 @@ std::vector<int32_t> SettingsFileContent::Actions() const {
 
 SettingsFileContent ReadSettingsFile(const ParameterCatalogue& catalogue, const std::filesystem::path& file) {
     SettingsFileContent content;
-    content.status = platform::ReadWholeFile(file).status;
+    // Read and parsed once: a file of any size costs one pass, not one a row.
+    const platform::ProfileSection section = platform::ReadProfileSection(file, kSettingsFileSection);
+    content.status = section.status;
     if (content.status != platform::ReadStatus::Ok) {
         return content;
     }
     for (const ParameterDef& def : catalogue.Rows()) {
-        const auto found = platform::LookUpProfileString(file, kSettingsFileSection, std::to_string(def.reg));
-        if (found.status == platform::ReadStatus::Failed) {
-            content.status = found.status;
-            return content;
-        }
-        if (!found.value) {
+        const std::optional<std::string> found = section.Find(std::to_string(def.reg));
+        if (!found) {
             continue;
         }
         content.anyKey = true;
-        if (found.value->empty()) {
+        if (found->empty()) {
             continue;
         }
-        if (const auto number = ParseRegisterText(*found.value)) {
+        if (const auto number = ParseRegisterText(*found)) {
             content.values.emplace(def.reg, *number);
         } else {
-            content.bad.push_back({def.reg, *found.value});
+            content.bad.push_back({def.reg, *found});
         }
     }
     return content;

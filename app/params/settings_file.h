@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "parameter_set.h"
@@ -25,6 +26,11 @@ QString ProposedFileName(const QDate& date);
 // its not-saved mark (it is still not in the relay); a failed write asks cancel / try again / continue. False
 // when the operator cancelled.
 bool SaveSettingsFile(ParameterSet& set, const std::filesystem::path& file, platform::Prompt& prompt);
+
+// The text of a settings file holding every row's register value, in catalogue order, with the other lines
+// of `existing` (the file's old text) kept: what SaveSettingsFile leaves, made in one pass for writing in one
+// step.
+std::optional<std::string> SettingsFileText(const ParameterSet& set, std::string_view existing);
 
 // A key whose text is not a whole number in register units.
 struct BadValue {

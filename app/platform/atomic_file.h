@@ -9,9 +9,9 @@
 
 namespace qav::platform {
 
-// Replaces the file's content: writes a temporary file in the same folder, flushes it to the disk and renames
-// it over the file. On any failure the temporary file is removed and the old file is left as it was. An
-// existing file keeps its permission bits; a symbolic link is written through, not replaced. True on success.
+// Replaces the file's content in one step as an OutputFile does: on any failure the old file is left as it
+// was and nothing else stays behind. An existing file keeps its permission bits; a symbolic link stays and
+// its target is replaced; a device or FIFO is written through. True on success.
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view content);
 
 }  // namespace qav::platform

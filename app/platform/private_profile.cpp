@@ -2,7 +2,9 @@
 // they are.
 #include "private_profile.h"
 
+#include <map>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "atomic_file.h"
@@ -43,19 +45,29 @@ struct Line {
     std::size_t next;   // first byte of the next line
 };
 
-std::vector<Line> SplitLines(std::string_view text) {
-    std::vector<Line> lines;
+// Calls `visit` with each line in turn until it returns false; no list of lines is built, so that a file of
+// millions of blank lines costs no more than its bytes.
+template <typename Visit>
+void ForEachLine(std::string_view text, Visit visit) {
     std::size_t pos = text.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
     while (pos < text.size()) {
         const std::size_t lf = text.find('\n', pos);
-        if (lf == std::string_view::npos) {
-            lines.push_back({pos, text.size(), text.size()});
-            break;
+        const Line line = lf == std::string_view::npos
+                              ? Line{pos, text.size(), text.size()}
+                              : Line{pos, (lf > pos && text[lf - 1] == '\r') ? lf - 1 : lf, lf + 1};
+        if (!visit(line)) {
+            return;
         }
-        const std::size_t end = (lf > pos && text[lf - 1] == '\r') ? lf - 1 : lf;
-        lines.push_back({pos, end, lf + 1});
-        pos = lf + 1;
+        pos = line.next;
     }
+}
+
+std::vector<Line> SplitLines(std::string_view text) {
+    std::vector<Line> lines;
+    ForEachLine(text, [&lines](const Line& line) {
+        lines.push_back(line);
+        return true;
+    });
     return lines;
 }
 
@@ -86,6 +98,14 @@ std::string Value(std::string_view body) {
         value = value.substr(1, value.size() - 2);
     }
     return std::string(value);
+}
+
+std::string LowerName(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) {
+        c = AsciiLower(c);
+    }
+    return lower;
 }
 
 struct Location {
@@ -146,9 +166,7 @@ public:
         std::string text(text_);
         if (found.key) {
             const Line& line = At(*found.key);
-            const std::string_view body = Body(*found.key);
-            const std::size_t valueAt = body.find_first_not_of(" \t", body.find('=') + 1);
-            const std::size_t keep = line.begin + (valueAt == std::string_view::npos ? body.size() : valueAt);
+            const std::size_t keep = line.begin + ValueStart(*found.key).size();
             return text.replace(keep, line.end - keep, value);
         }
         const std::string entry = std::string(key) + "=" + std::string(value) + std::string(lineEnd);
@@ -165,9 +183,92 @@ public:
     }
 
 private:
+    // A key line up to its value: everything to its '=' and the blanks after it.
+    std::string_view ValueStart(std::size_t line) const {
+        const std::string_view body = Body(line);
+        const std::size_t valueAt = body.find_first_not_of(" \t", body.find('=') + 1);
+        return body.substr(0, valueAt == std::string_view::npos ? body.size() : valueAt);
+    }
+
     std::string_view text_;
     std::vector<Line> lines_;
 };
+
+// The first section of a name, and the first line of each of its keys (by LowerName), in one pass.
+struct SectionLines {
+    std::optional<Line> header;
+    Line lastFilled{};  // last non-blank line of the section (the header when it is empty)
+    std::unordered_map<std::string, Line> keys;
+};
+
+SectionLines ScanSection(std::string_view text, std::string_view section) {
+    SectionLines found;
+    ForEachLine(text, [&](const Line& line) {
+        const std::string_view body = text.substr(line.begin, line.end - line.begin);
+        if (const auto name = SectionName(body)) {
+            if (found.header) {
+                return false;
+            }
+            if (SameName(*name, section)) {
+                found.header = line;
+                found.lastFilled = line;
+            }
+            return true;
+        }
+        if (found.header) {
+            if (!Trim(body).empty()) {
+                found.lastFilled = line;
+            }
+            if (const auto name = KeyName(body)) {
+                found.keys.try_emplace(LowerName(*name), line);
+            }
+        }
+        return true;
+    });
+    return found;
+}
+
+// Every entry set in one pass, as Profile::WithValue would one after another.
+std::string WithValues(std::string_view text, std::string_view section, const ProfileEntries& entries) {
+    const SectionLines found = ScanSection(text, section);
+    const std::string_view lineEnd = Profile(text.substr(0, text.find('\n') + 1)).NewLineEnd();
+    std::map<std::size_t, std::pair<std::size_t, std::string_view>> replaced;  // line start: (end, value)
+    std::string added;
+    for (const auto& [key, value] : entries) {
+        const auto line = found.keys.find(LowerName(key));
+        if (line == found.keys.end()) {
+            added += key + "=" + value + std::string(lineEnd);
+            continue;
+        }
+        const Line& at = line->second;
+        const std::string_view body = text.substr(at.begin, at.end - at.begin);
+        const std::size_t valueAt = body.find_first_not_of(" \t", body.find('=') + 1);
+        replaced[at.begin + (valueAt == std::string_view::npos ? body.size() : valueAt)] = {at.end, value};
+    }
+    std::string result;
+    result.reserve(text.size() + added.size() + section.size() + 8);
+    std::size_t copied = 0;
+    for (const auto& [keep, line] : replaced) {
+        result.append(text.substr(copied, keep - copied)).append(line.second);
+        copied = line.first;
+    }
+    if (added.empty()) {
+        return result.append(text.substr(copied));
+    }
+    if (found.header) {
+        const Line& last = found.lastFilled;
+        result.append(text.substr(copied, last.next - copied));
+        return result.append(last.next == last.end ? lineEnd : std::string_view())
+            .append(added)
+            .append(text.substr(last.next));
+    }
+    result.append(text.substr(copied));
+    const std::size_t firstByte = text.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
+    if (text.size() > firstByte && text.back() != '\n') {
+        result.append(lineEnd);
+    }
+    return result.append("[").append(section).append("]").append(lineEnd).append(added);
+}
 
 bool HasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
@@ -210,6 +311,34 @@ ProfileValue LookUpProfileString(const std::filesystem::path& file, std::string_
         return {ReadStatus::Missing, std::nullopt};
     }
     return {ReadStatus::Ok, Value(profile.Body(*found.key))};
+}
+
+std::optional<std::string> ProfileSection::Find(std::string_view key) const {
+    const auto found = values.find(LowerName(Trim(key)));
+    return found == values.end() ? std::nullopt : std::optional(found->second);
+}
+
+ProfileSection ReadProfileSection(const std::filesystem::path& file, std::string_view section) {
+    const FileText fileText = ReadWholeFile(file, kProfileSizeLimit);
+    ProfileSection result{fileText.status, {}};
+    if (fileText.status != ReadStatus::Ok) {
+        return result;
+    }
+    const std::string_view text = fileText.content;
+    for (const auto& [key, line] : ScanSection(text, section).keys) {
+        result.values.emplace(key, Value(text.substr(line.begin, line.end - line.begin)));
+    }
+    return result;
+}
+
+std::optional<std::string> WithProfileStrings(std::string_view text, std::string_view section,
+                                              const ProfileEntries& entries) {
+    for (const auto& [key, value] : entries) {
+        if (!Writable(section, key, value)) {
+            return std::nullopt;
+        }
+    }
+    return WithValues(text, section, entries);
 }
 
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,

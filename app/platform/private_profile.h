@@ -10,9 +10,12 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "regular_file.h"
 
@@ -31,6 +34,25 @@ struct ProfileValue {
 };
 ProfileValue LookUpProfileString(const std::filesystem::path& file, std::string_view section,
                                  std::string_view key);
+
+// Every key of `section` at once, read and parsed once: for reading many keys of a file in time linear in its
+// size. Keys are the names as ReadProfileString matches them (ASCII letters in lower case), values as it
+// gives them.
+struct ProfileSection {
+    ReadStatus status = ReadStatus::Missing;  // of the file; Ok also when the section is missing
+    std::map<std::string, std::string> values;
+
+    // The value of `key` as ReadProfileString gives it.
+    std::optional<std::string> Find(std::string_view key) const;
+};
+ProfileSection ReadProfileSection(const std::filesystem::path& file, std::string_view section);
+
+// The text of a profile after setting every key of `entries` in `section`, as WriteProfileString would one
+// after another (the keys distinct), in one pass. Nothing when a name or value could not be read back as
+// written.
+using ProfileEntries = std::vector<std::pair<std::string, std::string>>;
+std::optional<std::string> WithProfileStrings(std::string_view text, std::string_view section,
+                                              const ProfileEntries& entries);
 
 // Sets `key` of `section` to `value`. An existing key line keeps everything up to its '=' and the blanks
 // after it, and its line end; a new key goes after the last non-blank line of its section; a new section goes

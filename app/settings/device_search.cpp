@@ -82,6 +82,7 @@ void SearchPort(const SearchOptions& options, std::size_t index, const SearchEve
                                     (static_cast<double>(stepIndex) * addresses + tried) / total});
         }
     };
+    bool opened = false;
     for (std::size_t stepIndex = 0; stepIndex < options.steps.size(); ++stepIndex) {
         const SearchStep& step = options.steps[stepIndex];
         progress(stepIndex, 0);
@@ -99,6 +100,7 @@ void SearchPort(const SearchOptions& options, std::size_t index, const SearchEve
             }
             continue;
         }
+        opened = true;
         status += QStringLiteral(" OK\r\nНастраиваем...");
         if (outcome == OpenOutcome::NotConfigured || probe == nullptr) {
             events.status(index, status + QStringLiteral(" ошибка!"));
@@ -126,9 +128,16 @@ void SearchPort(const SearchOptions& options, std::size_t index, const SearchEve
             }
         }
     }
+    if (!opened && running.load() && events.unopened) {
+        events.unopened(index);
+    }
 }
 
 }  // namespace
+
+QString PortNotOpenedText(const QString& port) {
+    return QStringLiteral("%1: порт не открывается, пропущен.").arg(port);
+}
 
 QString StepSettingsText(const SearchStep& step) {
     return QStringLiteral("%1 %2 %3 %4 %5 %6")

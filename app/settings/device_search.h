@@ -115,7 +115,13 @@ struct SearchEvents {
     // to read it after the search too, while the statuses only tell how far the search has come. May be left
     // empty.
     std::function<void(std::size_t portIndex, const QString& notice)> notice;
+    // A port that no step could open (missing, or not a serial port): passed over without a notice, as the
+    // window lists only present ports; a script that named it learns of it. May be left empty.
+    std::function<void(std::size_t portIndex)> unopened;
 };
+
+// What the tool says of a port no step could open.
+QString PortNotOpenedText(const QString& port);
 
 // The status texts that frame a search.
 QString SearchStartText();

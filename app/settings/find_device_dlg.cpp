@@ -164,7 +164,8 @@ void CFindDeviceDlg::Start() {
         [this](std::size_t port, const QString& text) {
             QMetaObject::invokeMethod(
                 this, [this, port, text] { PortNotice(port, text); }, Qt::QueuedConnection);
-        }};
+        },
+        {}};
     running_ = true;
     try {
         worker_ = std::thread([this, events] {

@@ -1,5 +1,6 @@
 // qav510-profile: writes the connection part of a program profile from the command line, for demos, scripts
-// and tests that start the panel against a known relay. Fields not named keep what the profile holds.
+// and tests that start the panel against a known relay (and record it). Fields not named keep what the
+// profile holds.
 #include <arpa/inet.h>
 
 #include <algorithm>
@@ -22,7 +23,8 @@ int Usage() {
         "  --baud 9600|19200\n"
         "  --address N          the relay's Modbus address (0 to 255)\n"
         "  --autoconnect        connect when the panel starts\n"
-        "  --autostart          start the panel with the desktop session\n",
+        "  --autostart          start the panel with the desktop session\n"
+        "  --autorecord         record the relay to the day files from the panel's start\n",
         stderr);
     return 2;
 }
@@ -93,6 +95,8 @@ int main(int argc, char** argv) {
             s.bAutoConnect = 1;
         } else if (option == "--autostart") {
             s.bAutoStart = 1;
+        } else if (option == "--autorecord") {
+            s.bAutoRecord = 1;
         } else {
             return Usage();
         }

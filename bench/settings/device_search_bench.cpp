@@ -24,7 +24,7 @@ double Seconds(const SearchOptions& options, std::size_t& found) {
     std::atomic<std::size_t> rows{0};
     const auto start = Clock::now();
     qav::settings::RunSearch(
-        options, {[](std::size_t, const QString&) {}, [&rows](const auto&) { ++rows; }, {}, {}}, running);
+        options, {[](std::size_t, const QString&) {}, [&rows](const auto&) { ++rows; }, {}, {}, {}}, running);
     found = rows.load();
     return std::chrono::duration<double>(Clock::now() - start).count();
 }

@@ -16,7 +16,8 @@ struct ToolRun {
 };
 
 // Runs the tool with `args` and the program root `home` (QAV510_HOME), standard input closed.
-inline ToolRun RunTool(const QStringList& args, const std::filesystem::path& home) {
+// `timeoutMs` bounds the wait.
+inline ToolRun RunTool(const QStringList& args, const std::filesystem::path& home, int timeoutMs = 120000) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QAV510_HOME"), QString::fromStdString(home.string()));
@@ -25,7 +26,7 @@ inline ToolRun RunTool(const QStringList& args, const std::filesystem::path& hom
     process.start(QStringLiteral(QAV510_TOOL), args);
     process.closeWriteChannel();
     ToolRun run;
-    if (process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit) {
+    if (process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit) {
         run.status = process.exitCode();
     }
     run.out = QString::fromUtf8(process.readAllStandardOutput());

@@ -23,9 +23,9 @@ TEST(ToolSearch, ListsTheFindsOfTheGivenPortsAndAddresses) {
                               port + "," + QString::fromStdString(foreign.SerialPath()) + ",/nonexistent/tty",
                               "--addresses", "1-3"},
                              home.Path());
-    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.status, 1) << "a port of the list could not be opened";
     EXPECT_EQ(run.out, port + QStringLiteral("\tКАВ-510 вер.11\t2\t9600 8 Нет 2 150 RTU\n"));
-    EXPECT_EQ(run.err, QString());
+    EXPECT_EQ(run.err, QStringLiteral("/nonexistent/tty: порт не открывается, пропущен.\r\n"));
 }
 
 TEST(ToolSearch, BadAddressRangesAreUsageErrors) {

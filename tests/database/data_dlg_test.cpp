@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -58,7 +59,12 @@ struct Window {
         });
         services.askSavePath = [this](QWidget*, const QString& name) {
             proposed = name;
-            return savePath;
+            ++asked;
+            const ExportTarget target{savePath, saveFormat};
+            if (!laterSavePath.isEmpty()) {
+                savePath = std::exchange(laterSavePath, QString());
+            }
+            return target;
         };
         services.chooseColor = [](QWidget*, QColor) { return std::optional<QColor>(Qt::green); };
         services.openFile = [this](const QString& path) { opened = path; };
@@ -98,7 +104,10 @@ struct Window {
     qav::test::ScriptedPrompt prompt;
     DataDlgServices services;
     QString savePath;
+    QString laterSavePath;  // the dialog's answer after the first
+    ExportFormat saveFormat = ExportFormat::Xlsx;
     QString proposed;
+    int asked = 0;
     QString opened;
     std::unique_ptr<CDataDlg> dlg;
 };
@@ -143,6 +152,53 @@ TEST(CDataDlg, ListsDaysNewestFirstAndLoadsOneWithItsAlarms) {
     ASSERT_EQ(w.prompt.Calls().size(), 1u);
     EXPECT_EQ(w.prompt.Calls()[0].text, "Файл \"15012024.db\" поврежден.");
     EXPECT_EQ(w.dlg->Records().size(), 20u);
+}
+
+// Damaged files are listed without a question while the window is hidden (as at start-up), told once for
+// the tray, and asked about once, all together, when the window is shown.
+TEST(CDataDlg, DamagedDaysAreListedAndAskedAboutOnceWhenTheWindowIsShown) {
+    TempDir folder;
+    qav::test::WriteBytes(folder / "05012024.db", std::string(20, 'x'));
+    qav::test::WriteBytes(folder / "06012024.db", "");
+    Window w;
+    for (const char* name : {"05012024.db", "06012024.db"}) {
+        std::filesystem::copy_file(folder / name, w.dir / name);
+    }
+    std::vector<QString> told;
+    QObject::connect(w.dlg.get(), &CDataDlg::damagedDaysFound,
+                     [&told](const QString& text) { told.push_back(text); });
+    w.dlg->RefreshDbList();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.prompt.Calls().empty()) << "a hidden window asks nothing";
+    EXPECT_EQ(w.Names(),
+              QStringList({"02022024.db", "01022024.db", "15012024.db", "05012024.db", "06012024.db"}));
+    EXPECT_EQ(w.dlg->FileList()->item(w.RowOf("05012024.db"), 1)->text(), "поврежден");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "В папке базы данных поврежденных файлов: 2. Они перечислены в окне базы данных.");
+
+    w.prompt.Script({PromptAnswer::No});
+    w.dlg->show();
+    ASSERT_TRUE(QTest::qWaitFor([&w] { return !w.prompt.Calls().empty(); }, 5000));
+    w.dlg->RefreshDbList();
+    QCoreApplication::processEvents();
+    w.dlg->hide();
+    w.dlg->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.prompt.Calls().size(), 1u) << "asked once, however often listed or shown";
+    EXPECT_TRUE(
+        w.prompt.Calls()[0].text.contains("\"05012024.db\" (поврежден)\r\n\"06012024.db\" (поврежден)"));
+    EXPECT_EQ(told.size(), 1u);
+
+    // A file damaged later is asked about alone; a yes deletes it.
+    qav::test::WriteBytes(w.dir / "07012024.db", "DB");
+    w.prompt.Script({PromptAnswer::Yes});
+    w.dlg->RefreshDbList();
+    ASSERT_TRUE(QTest::qWaitFor([&w] { return w.prompt.Calls().size() == 2; }, 5000));
+    EXPECT_EQ(w.prompt.Calls()[1], DamagedDaysQuestion({{"07012024.db", DB_TOO_SHORT}}));
+    EXPECT_FALSE(std::filesystem::exists(w.dir / "07012024.db"));
+    EXPECT_TRUE(std::filesystem::exists(w.dir / "05012024.db"));
+    EXPECT_EQ(w.RowOf("07012024.db"), -1);
+    w.dlg->hide();
 }
 
 TEST(CDataDlg, ChannelsOfOneGroupAreDrawnAgainstTheLargerMaximum) {
@@ -378,7 +434,7 @@ TEST(CDataDlg, ExportsTheSelectedDayAndOffersToOpenIt) {
     w.dlg->FileList()->selectRow(w.RowOf("01022024.db"));
     w.prompt.Script({PromptAnswer::Yes});
     w.dlg->ExportSelected();
-    EXPECT_TRUE(w.proposed.endsWith("/Table_01022024"));
+    EXPECT_TRUE(w.proposed.endsWith("/Table_01022024.xlsx"));
     ASSERT_EQ(w.prompt.Calls().size(), 1u);
     EXPECT_EQ(w.prompt.Calls()[0], ExportDoneQuestion());
     EXPECT_EQ(w.opened, w.savePath);
@@ -388,6 +444,53 @@ TEST(CDataDlg, ExportsTheSelectedDayAndOffersToOpenIt) {
     w.dlg->ExportSelected();
     ASSERT_EQ(w.prompt.Calls().size(), 2u);
     EXPECT_TRUE(w.prompt.Calls()[1].text.startsWith("Невозможно создать файл."));
+}
+
+// An existing file is replaced only when the operator says so, and the format is the one chosen in the
+// dialog whatever the name.
+TEST(CDataDlg, AnExportAsksBeforeReplacingAndWritesTheChosenFormat) {
+    Window w;
+    w.dlg->FileList()->selectRow(w.RowOf("01022024.db"));
+    qav::test::WriteBytes(w.dir / "day.table", "keep me");
+    w.savePath = QString::fromStdString((w.dir / "day.table").string());
+    w.laterSavePath = QString::fromStdString((w.dir / "new.table").string());
+    w.saveFormat = ExportFormat::Csv;
+    w.prompt.Script({PromptAnswer::No, PromptAnswer::No});
+    w.dlg->ExportSelected();
+    EXPECT_EQ(w.asked, 2) << "a refused replacement asks for another name";
+    ASSERT_GE(w.prompt.Calls().size(), 1u);
+    EXPECT_EQ(w.prompt.Calls()[0],
+              ReplaceExportQuestion(w.dir.Path().c_str() + QStringLiteral("/day.table")));
+    EXPECT_EQ(qav::test::FileBytes(w.dir / "day.table"), "keep me");
+    EXPECT_TRUE(qav::test::FileBytes(w.dir / "new.table").starts_with("Дата;Время;")) << "CSV as chosen";
+}
+
+// The save dialog itself: it proposes the workbook's name with its suffix, and the CSV filter chosen gives a
+// typed name the CSV suffix and the CSV format.
+TEST(ExportSaveDialog, TheChosenFilterGivesSuffixAndFormat) {
+    TempDir dir;
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    const QString proposed = QString::fromStdString((dir / "Table_01022024.xlsx").string());
+    SetUpExportDialog(dialog, proposed);
+    ExportTarget target = ExportTargetOf(dialog);
+    EXPECT_EQ(target.path, proposed);
+    EXPECT_EQ(target.format, ExportFormat::Xlsx);
+
+    auto* filters = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(filters, nullptr);
+    filters->setCurrentIndex(1);
+    emit filters->activated(1);  // as the operator's choice does
+    target = ExportTargetOf(dialog);
+    EXPECT_EQ(target.format, ExportFormat::Csv);
+    EXPECT_EQ(target.path, QString::fromStdString((dir / "Table_01022024.csv").string()));
+
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(QStringLiteral("report"));
+    target = ExportTargetOf(dialog);
+    EXPECT_EQ(target.path, QString::fromStdString((dir / "report.csv").string()));
+    EXPECT_EQ(target.format, ExportFormat::Csv);
 }
 
 // "Отмена" in the export's progress ends it with no file and nothing more to say.

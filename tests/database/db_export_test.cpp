@@ -185,7 +185,7 @@ TEST(DbExport, ACancelledExportLeavesNoPartialFile) {
 }
 
 TEST(DbExport, MessagesAndNames) {
-    EXPECT_EQ(DefaultExportName("09032024.db"), "Table_09032024");
+    EXPECT_EQ(DefaultExportName("09032024.db"), "Table_09032024.xlsx");
     const QString out = "/tmp/t.xlsx";
     const struct {
         ExportResult result;

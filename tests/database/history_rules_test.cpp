@@ -2,6 +2,7 @@
 // groups and maxima, the charted value of the countdown rows, the alarm history, the edits' limits.
 #include <gtest/gtest.h>
 
+#include "damaged_days.h"
 #include "day_reading.h"
 #include "db_fixtures.h"
 #include "history_rules.h"
@@ -33,11 +34,20 @@ TEST(HistoryRules, ListsValidDaysNewestFirstAndReportsTheOthers) {
     ASSERT_EQ(scan.problems.size(), 2u);
     std::sort(scan.problems.begin(), scan.problems.end(),
               [](const DbListProblem& a, const DbListProblem& b) { return a.name < b.name; });
-    EXPECT_EQ(ProblemQuestion(scan.problems[0]).text,
-              "Файл \"old.db\" несоответствует текущей версии программы. Удалить?");
-    EXPECT_EQ(ProblemQuestion(scan.problems[1]),
-              (platform::PromptRequest{"Файл \"short.db\" поврежден. Удалить?", "Ошибка",
-                                       platform::PromptIcon::Error, platform::PromptButtons::YesNo, 1}));
+    EXPECT_EQ(DamagedDaysQuestion(scan.problems),
+              (platform::PromptRequest{
+                  "Файлы базы данных повреждены или не соответствуют текущей версии программы:\r\n"
+                  "\"old.db\" (другая версия)\r\n\"short.db\" (поврежден)\r\nУдалить их?",
+                  "Ошибка", platform::PromptIcon::Error, platform::PromptButtons::YesNo, 1}));
+
+    // Each file is told once and asked once, however often the folder is listed.
+    DamagedDays damaged;
+    EXPECT_EQ(damaged.TakeUntold(scan.problems).size(), 2u);
+    EXPECT_TRUE(damaged.TakeUntold(scan.problems).empty());
+    EXPECT_EQ(damaged.TakeUnasked({scan.problems[0]}).size(), 1u);
+    const std::vector<DbListProblem> later = damaged.TakeUnasked(scan.problems);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0].name, "short.db");
     EXPECT_TRUE(ScanDbFolder(dir / "missing").entries.empty());
 }
 

@@ -253,6 +253,67 @@ TEST(Recorder, DamagedFileOfTodayIsOfferedForDeletion) {
     EXPECT_TRUE(Eventually([&] { return rig.Day({9, 3, 2024}).records.size() == 1; }));
 }
 
+// Today's name holding another day's file: that file is set aside whole, today's starts afresh, and the
+// operator is told once, without a question.
+TEST(Recorder, AFileOfTodayWithAnotherDaysHeaderIsSetAsideAndTodayStartsAfresh) {
+    RecorderRig rig(TestClock(kNoon), [](_tagSTRUCT_DATA&) {});
+    test::WriteDay(rig.dir / "09032024.db", {8, 3, 2024},
+                   std::vector<_tagSTRUCT_DATA>(5, test::Record(8, 0, 0)));
+    rig.recorder.Record();
+    ASSERT_TRUE(rig.recorder.StartThread());
+    ASSERT_TRUE(Eventually(
+        [&] {
+            const DbLoad today = rig.Day({9, 3, 2024});
+            return today.date == DbDate{9, 3, 2024} && today.records.size() >= 2;
+        },
+        10s));
+
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(rig.dir.Path())) {
+        if (entry.path().filename().string().starts_with("09032024.db.damaged-")) {
+            aside.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    const DbLoad kept = ReadDbFile(aside[0]);
+    EXPECT_EQ(kept.date, (DbDate{8, 3, 2024}));
+    EXPECT_EQ(kept.records.size(), 5u);
+    const auto notices = rig.view.Notices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].text, ForeignDayNotice("09032024.db", {8, 3, 2024},
+                                                QString::fromStdString(aside[0].filename().string()))
+                                   .text);
+    EXPECT_TRUE(notices[0].text.startsWith(
+        QStringLiteral("Файл базы данных \"09032024.db\" содержит данные за другой день (08.03.2024).")));
+    EXPECT_TRUE(rig.prompt.Calls().empty());
+    EXPECT_FALSE(rig.recorder.WriteFailureReported());
+}
+
+// A day file deleted or moved while it is recorded: the next record notices that the name no longer gives
+// the open file and starts the day's file again.
+TEST(Recorder, ADayFileDeletedOrMovedIsStartedAgain) {
+    RecorderRig rig(TestClock(kNoon), [](_tagSTRUCT_DATA&) {});
+    const std::filesystem::path file = rig.dir / "09032024.db";
+    rig.recorder.Record();
+    ASSERT_TRUE(rig.recorder.StartThread());
+    std::size_t movedRecords = 0;
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "moved" : "deleted");
+        ASSERT_TRUE(Eventually([&] { return rig.Day({9, 3, 2024}).records.size() >= 1; }, 10s));
+        if (moved) {
+            std::filesystem::rename(file, rig.dir / "moved.db");
+            movedRecords = ReadDbFile(rig.dir / "moved.db").records.size();
+        } else {
+            std::filesystem::remove(file);
+        }
+        ASSERT_TRUE(Eventually([&] { return rig.Day({9, 3, 2024}).records.size() >= 2; }, 10s));
+        EXPECT_EQ(rig.Day({9, 3, 2024}).date, (DbDate{9, 3, 2024}));
+    }
+    rig.recorder.Stop();
+    ASSERT_TRUE(Eventually([&] { return !rig.recorder.Busy(); }));
+    EXPECT_EQ(ReadDbFile(rig.dir / "moved.db").records.size(), movedRecords) << "the moved file took no more";
+}
+
 TEST(Recorder, MidnightStartsTheNextDaysFile) {
     RecorderRig rig(TestClock(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 57))), [](_tagSTRUCT_DATA&) {});
     rig.recorder.Record();

@@ -279,3 +279,40 @@ TEST(ProfileWrite, ConcurrentWritersOfDifferentKeysKeepBoth) {
 
 }  // namespace
 }  // namespace qav::platform
+
+namespace qav::platform {
+namespace {
+
+// The one-pass forms give what one key at a time gives, on every shape of file.
+TEST(ProfileSectionAtOnce, AgreesWithOneKeyAtATime) {
+    const std::string texts[] = {
+        "",
+        "\xEF\xBB\xBF",
+        "; note\n[Other]\nA=1\n",
+        "[S]\n",
+        "[S]\nA=1\nb = 2 \n\n\n[T]\nA=9\n",
+        "\xEF\xBB\xBF[s]\r\n  a  =\t'x'\r\nA=dup\r\nc=3",
+        "[S]\nA=1\n[S]\nB=2\n",
+        "x\n\n[Other]\r\nQ=1",
+    };
+    const ProfileEntries entries = {{"A", "10"}, {"B", "20"}, {"C", ""}, {"new", "n"}};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        TempDir dir;
+        WriteBytes(dir / "one.ini", text);
+        const ProfileSection section = ReadProfileSection(dir / "one.ini", "S");
+        EXPECT_EQ(section.status, ReadStatus::Ok);
+        for (const char* key : {"A", "a", "B", "c", "new", "missing"}) {
+            EXPECT_EQ(section.Find(key), ReadProfileString(dir / "one.ini", "S", key)) << key;
+        }
+        for (const auto& [key, value] : entries) {
+            ASSERT_TRUE(WriteProfileString(dir / "one.ini", "S", key, value));
+        }
+        EXPECT_EQ(WithProfileStrings(text, "S", entries), FileBytes(dir / "one.ini"));
+    }
+    EXPECT_EQ(WithProfileStrings("", "S", {{"a=b", "1"}}), std::nullopt);
+    EXPECT_EQ(ReadProfileSection("/nonexistent/x.ini", "S").status, ReadStatus::Missing);
+}
+
+}  // namespace
+}  // namespace qav::platform

@@ -43,6 +43,7 @@ struct Recorder {
     std::mutex mutex;
     std::vector<std::pair<std::size_t, QString>> statuses;
     std::vector<std::pair<std::size_t, QString>> notices;
+    std::vector<std::size_t> unopened;
     std::vector<SearchRow> rows;
 
     SearchEvents Events() {
@@ -58,6 +59,10 @@ struct Recorder {
                 [this](std::size_t port, const QString& notice) {
                     const std::lock_guard lock(mutex);
                     notices.emplace_back(port, notice);
+                },
+                [this](std::size_t port) {
+                    const std::lock_guard lock(mutex);
+                    unopened.push_back(port);
                 }};
     }
     std::vector<QString> StatusesOf(std::size_t port) { return Of(statuses, port); }
@@ -118,6 +123,7 @@ TEST(DeviceSearch, FindsEachRelayWithItsOwnSettingsOnPortsSearchedSideBySide) {
     EXPECT_EQ(std::count(first.begin(), first.end(), first.front() + QStringLiteral(" id:6")), 2 * 4);
     EXPECT_TRUE(recorder.StatusesOf(3).empty()) << "a missing port is passed over silently";
     EXPECT_TRUE(recorder.notices.empty());
+    EXPECT_EQ(recorder.unopened, std::vector<std::size_t>{3}) << "but the tool learns of it";
 }
 
 TEST(DeviceSearch, StopTakesEffectWithinOneAddressReadAndFreesThePort) {
@@ -240,6 +246,7 @@ TEST(DeviceSearch, ReportsWhereEachPortIs) {
                             const std::lock_guard lock(mutex);
                             told.emplace_back(port, at);
                         },
+                        {},
                         {}};
     const std::atomic<bool> running{true};
     RunSearch(options, events, running);

@@ -41,18 +41,33 @@ std::optional<std::filesystem::path> UserInstanceLockPath(const char* runtime,
     return own / kInstanceLockName;
 }
 
+namespace {
+
+// Whether the user's lock is the root's lock file itself (the runtime folder is the root): then it is locked
+// once, as a second lock of the same file by the same copy would find it held.
+bool SameLockFile(const std::optional<std::filesystem::path>& userLock, const std::filesystem::path& root) {
+    std::error_code error;
+    return userLock && std::filesystem::equivalent(userLock->parent_path(), root, error) && !error &&
+           userLock->filename() == kInstanceLockName;
+}
+
+}  // namespace
+
 InstanceLocks::InstanceLocks(const std::optional<std::filesystem::path>& userLock,
                              const std::filesystem::path& root, bool first)
     : user_(userLock ? std::make_unique<SingleInstanceLock>(*userLock, first) : nullptr),
-      root_(root / kInstanceLockName, first) {}
+      root_(SameLockFile(userLock, root)
+                ? nullptr
+                : std::make_unique<SingleInstanceLock>(root / kInstanceLockName, first)) {}
 
 SingleInstanceLock::Result InstanceLocks::State() const {
     using enum SingleInstanceLock::Result;
     const SingleInstanceLock::Result user = user_ ? user_->State() : Unavailable;
-    if (user == HeldByOther || root_.State() == HeldByOther) {
+    const SingleInstanceLock::Result root = root_ ? root_->State() : Unavailable;
+    if (user == HeldByOther || root == HeldByOther) {
         return HeldByOther;
     }
-    return user == Locked || root_.State() == Locked ? Locked : Unavailable;
+    return user == Locked || root == Locked ? Locked : Unavailable;
 }
 
 SingleInstanceLock::SingleInstanceLock(const std::filesystem::path& file, bool first) {

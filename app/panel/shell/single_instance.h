@@ -52,7 +52,7 @@ private:
 
 // Both locks a copy of the program holds: one per user, so that a user runs one copy, and one in the program
 // root, so that two copies never share a root's files whatever their environment. HeldByOther when another
-// copy holds either; Unavailable when neither could be opened.
+// copy holds either; Unavailable when neither could be opened. A user's lock in the root is one lock.
 class InstanceLocks {
 public:
     InstanceLocks(const std::optional<std::filesystem::path>& userLock, const std::filesystem::path& root,
@@ -61,7 +61,7 @@ public:
 
 private:
     std::unique_ptr<SingleInstanceLock> user_;
-    SingleInstanceLock root_;
+    std::unique_ptr<SingleInstanceLock> root_;  // none when it is the user's lock file
 };
 
 }  // namespace qav::panel

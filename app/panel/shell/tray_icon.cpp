@@ -78,6 +78,12 @@ void CTrayIcon::Update(const RecorderActivity& recorder) {
     view_ = next;
 }
 
+void CTrayIcon::Tell(const QString& text) {
+    if (icon_ != nullptr) {
+        icon_->showMessage(QStringLiteral("CPL_QAV510"), text, QSystemTrayIcon::Warning, 10000);
+    }
+}
+
 void CTrayIcon::Remove() {
     if (icon_ != nullptr) {
         icon_->hide();

@@ -38,6 +38,8 @@ public:
     void Update(const RecorderActivity& recorder);
     // Takes the icon out of the tray (at the program's end).
     void Remove();
+    // A message from the icon that nobody has to answer; nothing without a tray.
+    void Tell(const QString& text);
 
     TrayView CurrentView() const { return view_; }
     // The right-button menu.

@@ -183,6 +183,21 @@ TEST(SingleInstance, TwoCopiesNeverShareAProgramRoot) {
     EXPECT_EQ(InstanceLocks(std::nullopt, dir / "other-root", true).State(), Result::Locked);
 }
 
+// A runtime folder that is the program root (by another name too) holds one lock file: locked once, not
+// refused as a second copy of itself.
+TEST(SingleInstance, ARuntimeFolderThatIsTheRootLocksOneFileOnce) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "root");
+    std::filesystem::create_directory_symlink(dir / "root", dir / "root-link");
+    for (const char* userFolder : {"root", "root-link"}) {
+        SCOPED_TRACE(userFolder);
+        const InstanceLocks locks(dir / userFolder / kInstanceLockName, dir / "root", true);
+        EXPECT_EQ(locks.State(), Result::Locked);
+        Holder other(dir / "root" / kInstanceLockName, true);
+        EXPECT_EQ(other.State(), Result::HeldByOther);
+    }
+}
+
 TEST(SingleInstance, SecondCopyBox) {
     const platform::PromptRequest box = SecondCopyBox();
     EXPECT_EQ(box.text, QStringLiteral("Обнаружен запуск второй копии. Запуск невозможен."));
