@@ -6,9 +6,9 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format
   clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libmodbus-dev
+  libmodbus-dev libmosquitto-dev
   qt6-base-dev qt6-translations-l10n libxlsxwriter-dev libsqlite3-dev
-  socat xvfb xauth
+  socat xvfb xauth mosquitto mosquitto-clients prometheus
   python3 python3-pymodbus python3-serial-asyncio python3-openpyxl
   dpkg-dev scdoc lintian desktop-file-utils appstream
 )

@@ -96,10 +96,14 @@ std::string Format(const char* format, auto... values) {
 }  // namespace
 
 Controller::Controller(SharedRelay& relay, FaultInjector& faults, TcpServer* tcp)
-    : relay_(relay), faults_(faults), tcp_(tcp) {}
+    : Controller(std::vector<SharedRelay*>{&relay}, faults, tcp) {}
+
+Controller::Controller(std::vector<SharedRelay*> relays, FaultInjector& faults, TcpServer* tcp)
+    : relays_(std::move(relays)), relay_(relays_.front()), faults_(faults), tcp_(tcp) {}
 
 const char* Controller::Help() {
-    return "Control commands (one a line; the answer is one line, \"ok ...\" or \"error: ...\"):\n"
+    return "Control commands (one a line; the answer is one line, \"ok ...\" or \"error: ...\"). With\n"
+           "several relays a command acts on the first unless it starts with @ADDRESS (\"@3 trip 12\"):\n"
            "  state                       motor, status, alarms, main values, clock, journal\n"
            "  get REG [COUNT]             read registers as a master would (no exceptions)\n"
            "  set REG VALUE               force a register: parameters take any value, the clock a BCD\n"
@@ -136,7 +140,14 @@ std::string Controller::Execute(std::string_view line) {
     if (!(args >> name)) {
         return "error: empty command";
     }
+    relay_ = relays_.front();
     try {
+        if (name.starts_with('@')) {
+            relay_ = Addressed(name.substr(1));
+            if (!(args >> name)) {
+                return "error: missing command";
+            }
+        }
         std::string answer = Dispatch(name, args);
         if (More(args)) {
             return "error: unexpected arguments";
@@ -145,6 +156,17 @@ std::string Controller::Execute(std::string_view line) {
     } catch (const CommandError& e) {
         return std::string("error: ") + e.what();
     }
+}
+
+SharedRelay* Controller::Addressed(const std::string& address) const {
+    Args args{address};
+    const long wanted = Number(args, "address", 1, 247);
+    for (SharedRelay* relay : relays_) {
+        if (relay->With([](Relay& r) { return r.Address(); }) == wanted) {
+            return relay;
+        }
+    }
+    throw CommandError("no relay at address " + address);
 }
 
 std::string Controller::Dispatch(const std::string& name, Args& args) {
@@ -186,7 +208,7 @@ std::string Controller::HelpText(const std::string&, Args&) {
 }
 
 std::string Controller::Reset(const std::string& name, Args&) {
-    relay_.With([&](Relay& relay) { name == "reset" ? relay.ResetAlarms() : relay.Restart(); });
+    relay_->With([&](Relay& relay) { name == "reset" ? relay.ResetAlarms() : relay.Restart(); });
     return "ok";
 }
 
@@ -197,7 +219,7 @@ std::string Controller::Quit(const std::string&, Args&) {
 
 std::string Controller::State(const std::string&, Args&) {
     const std::size_t connections = tcp_ != nullptr ? tcp_->Connections() : 0;
-    return relay_.With([&](Relay& relay) {
+    return relay_->With([&](Relay& relay) {
         const CivilTime& t = relay.Clock().Now();
         const Measurements& m = relay.Measured();
         return Format(
@@ -216,7 +238,7 @@ std::string Controller::Get(const std::string&, Args& args) {
     const auto count =
         More(args) ? static_cast<uint16_t>(Number(args, "count", 1, kMaxReadCount)) : uint16_t{1};
     uint16_t words[kMaxReadCount];
-    Expect(relay_.With([&](Relay& relay) { return relay.Read(first, count, words); }));
+    Expect(relay_->With([&](Relay& relay) { return relay.Read(first, count, words); }));
     std::string answer = "ok";
     for (uint16_t i = 0; i < count; ++i) {
         answer += ' ' + std::to_string(words[i]);
@@ -227,29 +249,29 @@ std::string Controller::Get(const std::string&, Args& args) {
 std::string Controller::Set(const std::string&, Args& args) {
     const auto reg = static_cast<uint16_t>(Number(args, "register", 0, 0xFFFF));
     const long value = Number(args, "value", -32768, 0xFFFF);
-    Expect(relay_.With([&](Relay& relay) { return relay.Set(reg, static_cast<uint16_t>(value)); }));
+    Expect(relay_->With([&](Relay& relay) { return relay.Set(reg, static_cast<uint16_t>(value)); }));
     return "ok";
 }
 
 std::string Controller::Stick(const std::string& name, Args& args) {
     const auto reg = static_cast<uint16_t>(Number(args, "register", 0, 0xFFFF));
-    relay_.With([&](Relay& relay) { relay.Stick(reg, name == "stick"); });
+    relay_->With([&](Relay& relay) { relay.Stick(reg, name == "stick"); });
     return "ok";
 }
 
 std::string Controller::Release(const std::string&, Args& args) {
     if (TakeAll(args)) {
-        relay_.With([](Relay& relay) { relay.ReleaseAll(); });
+        relay_->With([](Relay& relay) { relay.ReleaseAll(); });
         return "ok";
     }
     const auto reg = static_cast<uint16_t>(Number(args, "register", 0, 0xFFFF));
-    relay_.With([&](Relay& relay) { relay.Release(reg); });
+    relay_->With([&](Relay& relay) { relay.Release(reg); });
     return "ok";
 }
 
 std::string Controller::Motor(const std::string& name, Args&) {
     const bool start = name == "start";
-    const bool done = relay_.With([&](Relay& relay) {
+    const bool done = relay_->With([&](Relay& relay) {
         return start ? relay.Start(CommandSource::kLocal) : relay.Stop(CommandSource::kLocal);
     });
     if (!done) {
@@ -264,13 +286,13 @@ std::string Controller::Alarm(const std::string& name, Args& args) {
     const bool trip = name == "trip";
     const auto bit = static_cast<uint8_t>(Number(args, "alarm bit", 0, 31));
     const auto value = More(args) ? static_cast<uint16_t>(Number(args, "value", 0, 0xFFFF)) : uint16_t{0};
-    relay_.With([&](Relay& relay) { relay.RaiseAlarm(bit, value, trip); });
+    relay_->With([&](Relay& relay) { relay.RaiseAlarm(bit, value, trip); });
     return "ok";
 }
 
 std::string Controller::Clear(const std::string&, Args& args) {
     if (TakeAll(args)) {
-        relay_.With([](Relay& relay) {
+        relay_->With([](Relay& relay) {
             for (uint8_t bit = 0; bit < 32; ++bit) {
                 relay.ClearAlarm(bit);
             }
@@ -278,12 +300,12 @@ std::string Controller::Clear(const std::string&, Args& args) {
         return "ok";
     }
     const auto bit = static_cast<uint8_t>(Number(args, "alarm bit", 0, 31));
-    relay_.With([&](Relay& relay) { relay.ClearAlarm(bit); });
+    relay_->With([&](Relay& relay) { relay.ClearAlarm(bit); });
     return "ok";
 }
 
 std::string Controller::Plant(const std::string& name, Args& args) {
-    relay_.With([&](Relay& relay) {
+    relay_->With([&](Relay& relay) {
         PlantInputs& plant = relay.Plant();
         if (name == "supply") {
             plant.supplyVolts = Real(args, "voltage", 0, 1000);
@@ -312,7 +334,7 @@ std::string Controller::Sensor(const std::string&, Args& args) {
     } else if (state != "ok") {
         throw CommandError("sensor state must be ok, short or break");
     }
-    relay_.With([&](Relay& relay) { relay.SensorFaults()[sensor - 1] = fault; });
+    relay_->With([&](Relay& relay) { relay.SensorFaults()[sensor - 1] = fault; });
     return "ok";
 }
 
@@ -322,7 +344,7 @@ std::string Controller::Input(const std::string&, Args& args) {
     if (state != "on" && state != "off") {
         throw CommandError("input state must be on or off");
     }
-    relay_.With([&](Relay& relay) { relay.SetExternalInput(state == "on"); });
+    relay_->With([&](Relay& relay) { relay.SetExternalInput(state == "on"); });
     return "ok";
 }
 

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "faults.h"
 #include "slave.h"
@@ -18,9 +19,11 @@ class Controller {
 public:
     // `tcp` may be null when the relay has no TCP server.
     Controller(SharedRelay& relay, FaultInjector& faults, TcpServer* tcp);
+    // The relays of one line; a command acts on the first unless it names another by its address.
+    Controller(std::vector<SharedRelay*> relays, FaultInjector& faults, TcpServer* tcp);
 
-    // Runs one command line. The answer is one line without its newline: "ok" with optional
-    // key=value fields or values, or "error: " and the reason.
+    // Runs one command line, "[@ADDRESS] COMMAND [ARGS]". The answer is one line without its newline: "ok"
+    // with optional key=value fields or values, or "error: " and the reason.
     std::string Execute(std::string_view line);
     bool QuitRequested() const { return quit_.load(); }
 
@@ -32,6 +35,8 @@ private:
     // Every command's handler takes the command's name (some serve several) and its arguments.
     using Handler = std::string (Controller::*)(const std::string& name, Args& args);
 
+    // The relay at an address, the text after "@".
+    SharedRelay* Addressed(const std::string& address) const;
     std::string Dispatch(const std::string& name, Args& args);
     std::string HelpText(const std::string& name, Args& args);
     std::string State(const std::string& name, Args& args);
@@ -50,7 +55,8 @@ private:
     std::string ShowFaults(const std::string& name, Args& args);
     std::string Quit(const std::string& name, Args& args);
 
-    SharedRelay& relay_;
+    std::vector<SharedRelay*> relays_;
+    SharedRelay* relay_;  // the relay the command being run is for
     FaultInjector& faults_;
     TcpServer* tcp_;
     std::atomic<bool> quit_{false};

@@ -3,7 +3,9 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -11,6 +13,7 @@
 #include "control_channel.h"
 #include "controller.h"
 #include "options.h"
+#include "parameters.h"
 #include "pty_port.h"
 #include "serial_server.h"
 #include "slave.h"
@@ -38,25 +41,42 @@ int TerminationSignals() {
     return fd;
 }
 
+// One relay for each address (the last parameter 222 is the relay's own), or one relay.
+std::deque<SharedRelay> Relays(const Options& options) {
+    std::deque<SharedRelay> relays;
+    const std::size_t count = std::max<std::size_t>(1, options.addresses.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        RelaySettings settings;
+        settings.identity = options.identity;
+        settings.firmware = options.firmware;
+        settings.seed = options.seed + i;
+        settings.clock = LocalTimeNow();
+        settings.parameters = options.parameters;
+        if (!options.addresses.empty()) {
+            settings.parameters.emplace_back(param::kAddress, options.addresses[i]);
+        }
+        SharedRelay& relay = relays.emplace_back(settings);
+        if (options.running && !relay.With([](Relay& r) { return r.Start(CommandSource::kLocal); })) {
+            throw std::runtime_error("--running needs a rated motor current: add --param 151=AMPERES");
+        }
+    }
+    return relays;
+}
+
 int Serve(const Options& options) {
     signal(SIGPIPE, SIG_IGN);
     const int signals = TerminationSignals();
 
-    RelaySettings settings;
-    settings.identity = options.identity;
-    settings.firmware = options.firmware;
-    settings.seed = options.seed;
-    settings.clock = LocalTimeNow();
-    settings.parameters = options.parameters;
-    SharedRelay relay(settings);
-    if (options.running && !relay.With([](Relay& r) { return r.Start(CommandSource::kLocal); })) {
-        throw std::runtime_error("--running needs a rated motor current: add --param 151=AMPERES");
+    std::deque<SharedRelay> relays = Relays(options);
+    std::vector<SharedRelay*> line;
+    for (SharedRelay& relay : relays) {
+        line.push_back(&relay);
     }
     FaultInjector faults(options.faults, options.seed);
     if (options.silence) {
         faults.Silence(FaultInjector::Clock::now() + options.silence->first, options.silence->second);
     }
-    Slave slave(relay, faults, options.verbose);
+    Slave slave(line, faults, options.verbose);
 
     std::optional<TcpServer> tcp;
     std::string ready = "ready";
@@ -73,7 +93,7 @@ int Serve(const Options& options) {
         ready += " serial=" + pty->Link() + " device=" + pty->Device();
     }
     const ControlSocket control(options.controlSocket);
-    Ticker ticker(relay, kTickPeriod);
+    Ticker ticker(line, kTickPeriod);
     if (tcp) {
         tcp->Start();
     }
@@ -83,7 +103,7 @@ int Serve(const Options& options) {
     std::printf("%s pid=%d\n", ready.c_str(), static_cast<int>(getpid()));
     std::fflush(stdout);
 
-    Controller controller(relay, faults, tcp ? &*tcp : nullptr);
+    Controller controller(line, faults, tcp ? &*tcp : nullptr);
     RunControlChannel(controller, signals, control);
     close(signals);
     return 0;

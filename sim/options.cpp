@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "controller.h"
@@ -126,7 +127,11 @@ std::string Usage() {
                "\n"
                "The relay:\n"
                "  --address N           Modbus address 1-247 (parameter 222, default 1); on TCP the relay\n"
-               "                        answers this unit identifier and 255\n"
+               "                        answers this unit identifier and 255. Repeated, a relay for each\n"
+               "                        address on the same line or behind the same TCP port, each a\n"
+               "                        model of its own (the first also answers 255; the other relay\n"
+               "                        options apply to all, the seed counts up from the first); a unit\n"
+               "                        no relay has gets no answer\n"
                "  --identity N          register 0 (default 26)\n"
                "  --firmware N          register 1 and parameter 230, 0-255 (default 15)\n"
                "  --param REG=VALUE     starting value of a parameter 150-246 within its limits, in "
@@ -197,8 +202,13 @@ Options ParseOptions(int argc, const char* const* argv) {
                 Bad("--baud: the relay's line runs at 9600 or 19200");
             }
         } else if (option == "--address") {
-            options.parameters.emplace_back(param::kAddress,
-                                            static_cast<int16_t>(Integer(option, next(), 1, 247)));
+            const auto address = static_cast<uint8_t>(Integer(option, next(), 1, 247));
+            if (std::find(options.addresses.begin(), options.addresses.end(), address) !=
+                options.addresses.end()) {
+                Bad("--address: " + std::to_string(address) + " is given twice");
+            }
+            options.addresses.push_back(address);
+            options.parameters.emplace_back(param::kAddress, address);
         } else if (option == "--identity") {
             options.identity = static_cast<uint16_t>(Integer(option, next(), 0, 65535));
         } else if (option == "--firmware") {

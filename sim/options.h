@@ -24,6 +24,8 @@ struct Options {
     uint16_t firmware = 15;
     uint64_t seed = 1;
     std::vector<std::pair<uint16_t, int16_t>> parameters;  // the address is parameter 222
+    // One relay for each --address on the same line, in the order given; none given: one relay.
+    std::vector<uint8_t> addresses;
     bool running = false;
     FaultSettings faults;
     std::optional<std::pair<std::chrono::milliseconds, std::chrono::milliseconds>> silence;  // after, for

@@ -7,25 +7,42 @@
 namespace qav::sim {
 
 Slave::Slave(SharedRelay& relay, FaultInjector& faults, bool verbose)
-    : relay_(relay), faults_(faults), verbose_(verbose) {}
+    : Slave(std::vector<SharedRelay*>{&relay}, faults, verbose) {}
+
+Slave::Slave(std::vector<SharedRelay*> relays, FaultInjector& faults, bool verbose)
+    : relays_(std::move(relays)), faults_(faults), verbose_(verbose) {}
+
+SharedRelay* Slave::Addressed(Transport transport, uint8_t unit) const {
+    const bool serial = transport == Transport::kSerial;
+    for (std::size_t i = 0; i < relays_.size(); ++i) {
+        const bool answering = relays_[i]->With([&](Relay& relay) {
+            return relay.Answering() && (unit == relay.Address() || (!serial && i == 0 && unit == kAnyUnit));
+        });
+        if (answering) {
+            return relays_[i];
+        }
+    }
+    return nullptr;
+}
 
 void Slave::Handle(Transport transport, uint8_t unit, std::span<const uint8_t> request, Answer& answer) {
     answer.kind = Answer::Kind::kNone;
     answer.corrupt = false;
     const bool serial = transport == Transport::kSerial;
-    bool answering = false;
-    bool broadcast = false;
-    relay_.With([&](Relay& relay) {
-        if (!relay.Answering()) {
-            return;
+    if (serial && unit == 0) {
+        if (!request.empty() && request[0] == link::kWriteSingle) {
+            for (SharedRelay* shared : relays_) {
+                shared->With([&](Relay& relay) {
+                    if (relay.Answering()) {
+                        AnswerRequest(relay, request, answer.pdu);
+                    }
+                });
+            }
         }
-        broadcast = serial && unit == 0;
-        answering = unit == relay.Address() || (!serial && unit == kAnyUnit);
-        if (broadcast && !request.empty() && request[0] == link::kWriteSingle) {
-            AnswerRequest(relay, request, answer.pdu);
-        }
-    });
-    if (!answering) {
+        return;
+    }
+    SharedRelay* const addressed = Addressed(transport, unit);
+    if (addressed == nullptr) {
         return;
     }
     const Fault fault = faults_.Decide(!serial);
@@ -43,7 +60,7 @@ void Slave::Handle(Transport transport, uint8_t unit, std::span<const uint8_t> r
             break;
         case Fault::kCorrupt:
         case Fault::kNone:
-            relay_.With([&](Relay& relay) { AnswerRequest(relay, request, answer.pdu); });
+            addressed->With([&](Relay& relay) { AnswerRequest(relay, request, answer.pdu); });
             answer.kind = answer.pdu.size > 0 ? Answer::Kind::kReply : Answer::Kind::kNone;
             answer.corrupt = fault == Fault::kCorrupt;
             break;

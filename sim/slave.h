@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <span>
+#include <vector>
 
 #include "faults.h"
 #include "modbus_pdu.h"
@@ -45,9 +46,13 @@ public:
     static constexpr uint8_t kAnyUnit = 0xFF;
 
     Slave(SharedRelay& relay, FaultInjector& faults, bool verbose);
+    // Several relays on one line or behind one gateway, each answering its own address; the first also
+    // answers kAnyUnit over TCP. The line's faults are shared.
+    Slave(std::vector<SharedRelay*> relays, FaultInjector& faults, bool verbose);
 
-    // On a serial line the relay answers its own address only; address 0 is a broadcast, whose writes it
-    // carries out without a reply. While it restarts it answers nothing.
+    // On a serial line a relay answers its own address only, and a unit no relay has gets no answer, as on
+    // a real bus; address 0 is a broadcast, whose writes every relay carries out without a reply. While a
+    // relay restarts it answers nothing.
     void Handle(Transport transport, uint8_t unit, std::span<const uint8_t> request, Answer& answer);
     std::chrono::milliseconds ResponseDelay() const { return faults_.Settings().responseDelay; }
 
@@ -55,7 +60,10 @@ private:
     void Log(Transport transport, uint8_t unit, std::span<const uint8_t> request, const Answer& answer,
              Fault fault) const;
 
-    SharedRelay& relay_;
+    // The relay that answers `unit`, or null.
+    SharedRelay* Addressed(Transport transport, uint8_t unit) const;
+
+    std::vector<SharedRelay*> relays_;
     FaultInjector& faults_;
     bool verbose_;
 };

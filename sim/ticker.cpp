@@ -2,8 +2,8 @@
 
 namespace qav::sim {
 
-Ticker::Ticker(SharedRelay& relay, std::chrono::milliseconds period)
-    : relay_(relay), period_(period), thread_([this] { Run(); }) {}
+Ticker::Ticker(std::vector<SharedRelay*> relays, std::chrono::milliseconds period)
+    : relays_(std::move(relays)), period_(period), thread_([this] { Run(); }) {}
 
 Ticker::~Ticker() {
     stop_.Raise();
@@ -17,7 +17,9 @@ void Ticker::Run() {
         // Whole milliseconds are handed on; the remainder waits for the next step, so no time is lost.
         const auto step = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last);
         last += step;
-        relay_.With([step](Relay& relay) { relay.Advance(step); });
+        for (SharedRelay* relay : relays_) {
+            relay->With([step](Relay& r) { r.Advance(step); });
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "slave.h"
 #include "stop_signal.h"
@@ -12,7 +13,8 @@ namespace qav::sim {
 
 class Ticker {
 public:
-    Ticker(SharedRelay& relay, std::chrono::milliseconds period);
+    // Every relay of the line is stepped by the same clock.
+    Ticker(std::vector<SharedRelay*> relays, std::chrono::milliseconds period);
     ~Ticker();
     Ticker(const Ticker&) = delete;
     Ticker& operator=(const Ticker&) = delete;
@@ -20,7 +22,7 @@ public:
 private:
     void Run();
 
-    SharedRelay& relay_;
+    std::vector<SharedRelay*> relays_;
     std::chrono::milliseconds period_;
     StopSignal stop_;
     std::thread thread_;

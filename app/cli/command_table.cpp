@@ -46,6 +46,14 @@ constexpr Command kCommands[] = {
      "link_recovered, "
      "command, param_write, clock_sync, settings, password_failed; exit 1 when the archive cannot be read",
      RunEvents},
+    {"watch",
+     "[--addresses LIST] [--interval SECONDS] [--count N] [--quiet] [--prometheus FILE] [--mqtt HOST:PORT "
+     "[--topic PREFIX] [--client-id ID] [--username USER --password-file FILE] [--tls-ca FILE]]",
+     "poll the relays at the addresses LIST (1,3,5-8; default --address) every SECONDS (1) until N passes "
+     "or SIGINT/SIGTERM; one JSON line a relay a pass on standard output (not with --quiet), FILE replaced "
+     "after each pass in the Prometheus text format, the records and alarm events published to an MQTT "
+     "broker",
+     RunWatch},
 };
 
 }  // namespace

@@ -40,5 +40,6 @@ int RunJournalArchive(CommandContext& context);  // journal --archive
 int RunEvents(CommandContext& context);
 int RunSearch(CommandContext& context);
 int RunExport(CommandContext& context);
+int RunWatch(CommandContext& context);
 
 }  // namespace qav::cli

@@ -48,13 +48,10 @@ int32_t RecloseBarRange(bool alarmPresent, uint32_t alarmBits, int32_t minCurren
     return recloseDelay;
 }
 
-QString AlarmValueText(int alarm, std::optional<uint16_t> raw, int currentMultiplier) {
+std::optional<double> AlarmValue(int alarm, std::optional<uint16_t> raw, int currentMultiplier) {
     const _tagSTRUCT_ERR_INFO& row = dll_nErrInfo[alarm];
-    if (row.nRegister == 0) {
-        return QStringLiteral("Нет");
-    }
-    if (!raw) {
-        return QStringLiteral("err");
+    if (row.nRegister == 0 || !raw) {
+        return std::nullopt;
     }
     int32_t value = *raw;
     constexpr int kCurrentAlarms[] = {0, 2, 4, 5, 6, 7, 11};
@@ -62,11 +59,23 @@ QString AlarmValueText(int alarm, std::optional<uint16_t> raw, int currentMultip
         std::find(std::begin(kCurrentAlarms), std::end(kCurrentAlarms), alarm) != std::end(kCurrentAlarms)) {
         value *= currentMultiplier;
     }
+    return row.nDivisor > 0 ? static_cast<double>(value) / row.nDivisor : static_cast<double>(value);
+}
+
+QString AlarmValueText(int alarm, std::optional<uint16_t> raw, int currentMultiplier) {
+    const _tagSTRUCT_ERR_INFO& row = dll_nErrInfo[alarm];
+    if (row.nRegister == 0) {
+        return QStringLiteral("Нет");
+    }
+    const std::optional<double> value = AlarmValue(alarm, raw, currentMultiplier);
+    if (!value) {
+        return QStringLiteral("err");
+    }
     const QString unit = QString::fromUtf16(row.szUnit);
     if (row.nDivisor > 0) {
-        return QString::asprintf("%.1f ", static_cast<double>(value) / row.nDivisor) + unit;
+        return QString::asprintf("%.1f ", *value) + unit;
     }
-    return QString::number(value) + QLatin1Char(' ') + unit;
+    return QString::number(static_cast<int32_t>(*value)) + QLatin1Char(' ') + unit;
 }
 
 }  // namespace qav::monitor

@@ -29,6 +29,10 @@ int AlarmBannerState(uint16_t status, bool alarmPresent, bool ratedCurrentMissin
 // Range of the time-to-auto-reclose bar: the longer delay while the minimum-current alarm is active.
 int32_t RecloseBarRange(bool alarmPresent, uint32_t alarmBits, int32_t minCurrentDelay, int32_t recloseDelay);
 
+// The value at the trip of a newly listed alarm in its row's unit; empty when its row names no register or
+// the read failed (`raw` empty).
+std::optional<double> AlarmValue(int alarm, std::optional<uint16_t> raw, int currentMultiplier);
+
 // Value column of a newly listed alarm: "Нет" when its row names no register, "err" when the read failed
 // (`raw` empty), else the value in the row's unit.
 QString AlarmValueText(int alarm, std::optional<uint16_t> raw, int currentMultiplier);

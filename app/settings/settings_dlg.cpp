@@ -18,10 +18,12 @@
 
 #include "autostart.h"
 #include "cx_led.h"
+#include "mqtt_dlg.h"
 #include "panel_images.h"
 #include "password.h"
 #include "password_dlg.h"
 #include "port_permission.h"
+#include "program_root.h"
 #include "qt_color.h"
 #include "serial_ports.h"
 #include "settings_use.h"
@@ -180,10 +182,13 @@ void CSettingsDlg::Build() {
     lookGrid->addWidget(c_.colorParam, 2, 2);
 
     c_.reset = Button(QStringLiteral("Сброс по умолчанию"));
+    c_.mqtt = Button(QStringLiteral("MQTT…"));
+    c_.mqtt->setVisible(static_cast<bool>(services_.editMqtt));
     c_.save = Button(QStringLiteral("Сохранить"));
     c_.close = Button(QStringLiteral("Закрыть"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(c_.reset);
+    buttons->addWidget(c_.mqtt);
     buttons->addStretch();
     buttons->addWidget(c_.save);
     buttons->addWidget(c_.close);
@@ -204,6 +209,7 @@ void CSettingsDlg::Build() {
     connect(c_.colorText, &QPushButton::clicked, this, [this] { ChooseColor(&SettingsForm::colorText); });
     connect(c_.colorParam, &QPushButton::clicked, this, [this] { ChooseColor(&SettingsForm::colorParam); });
     connect(c_.search, &QPushButton::clicked, this, &CSettingsDlg::Search);
+    connect(c_.mqtt, &QPushButton::clicked, this, [this] { services_.editMqtt(this); });
     connect(c_.changePassword, &QPushButton::clicked, this, &CSettingsDlg::ChangePassword);
     connect(c_.reset, &QPushButton::clicked, this, &CSettingsDlg::ResetToDefaults);
     connect(c_.save, &QPushButton::clicked, this, &CSettingsDlg::Save);
@@ -464,6 +470,10 @@ SettingsServices DesktopSettingsServices(platform::Prompt& prompt, int32_t retri
         return dialog.exec() == QDialog::Accepted ? std::optional(dialog.Password()) : std::nullopt;
     };
     services.applyAutostart = [&prompt](bool enabled) { panel::ApplyAutostart(enabled, prompt); };
+    services.editMqtt = [&prompt](QWidget* parent) {
+        CMqttDlg dialog(platform::ProfilePath(), prompt, parent);
+        dialog.exec();
+    };
     return services;
 }
 

@@ -42,6 +42,8 @@ struct SettingsServices {
     std::function<std::optional<QString>(QWidget* parent)> askNewPassword;
     // Writes or deletes the desktop's start-up entry (after a save).
     std::function<void(bool enabled)> applyAutostart;
+    // The publishing dialog (its own settings, saved by itself); no button without it.
+    std::function<void(QWidget* parent)> editMqtt;
 };
 
 class CSettingsDlg : public panel::CQuietDialog {
@@ -78,6 +80,7 @@ public:
         QPushButton* colorText;
         QPushButton* colorParam;
         QPushButton* reset;
+        QPushButton* mqtt;
         QPushButton* save;
         QPushButton* close;
     };

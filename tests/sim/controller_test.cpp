@@ -26,6 +26,28 @@ struct Rig {
     Controller controller;
 };
 
+TEST(Controller, ACommandNamesTheRelayItIsFor) {
+    RelaySettings at4;
+    at4.parameters = {{222, 4}};
+    RelaySettings at7;
+    at7.parameters = {{222, 7}};
+    SharedRelay first(at4);
+    SharedRelay second(at7);
+    FaultInjector faults({}, 1);
+    Controller run({&first, &second}, faults, nullptr);
+    EXPECT_EQ(run.Execute("@7 trip 12 230"), "ok");
+    EXPECT_EQ(second.With([](Relay& r) { return r.Alarms(); }), 1u << 12);
+    EXPECT_EQ(first.With([](Relay& r) { return r.Alarms(); }), 0u);
+    EXPECT_EQ(run.Execute("alarm 3"), "ok") << "without an address: the first relay";
+    EXPECT_EQ(first.With([](Relay& r) { return r.Alarms(); }), 1u << 3);
+    EXPECT_EQ(run.Execute("@4 get 222"), "ok 4");
+    EXPECT_EQ(run.Execute("@7 get 222"), "ok 7");
+    EXPECT_EQ(run.Execute("get 222"), "ok 4") << "an address applies to its own line only";
+    EXPECT_EQ(run.Execute("@5 get 222"), "error: no relay at address 5");
+    EXPECT_EQ(run.Execute("@x get 222"), "error: bad address 'x'");
+    EXPECT_EQ(run.Execute("@7"), "error: missing command");
+}
+
 TEST(Controller, ReadsAndForcesRegisters) {
     Rig run;
     EXPECT_EQ(run("get 0 2"), "ok 26 15");

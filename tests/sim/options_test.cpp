@@ -69,6 +69,13 @@ TEST(Options, RelayAndFaultSettings) {
     EXPECT_TRUE(options.verbose);
 }
 
+TEST(Options, RepeatedAddressesMakeRelaysOfOneLine) {
+    EXPECT_TRUE(Parse({}).addresses.empty()) << "one relay at the address of its parameters";
+    const Options options = Parse({"--address", "3", "--rtu", "/tmp/x", "--address=1", "--address", "8"});
+    EXPECT_EQ(options.addresses, (std::vector<uint8_t>{3, 1, 8}));
+    EXPECT_THROW(Parse({"--address", "3", "--address", "3"}), std::invalid_argument);
+}
+
 TEST(Options, RefusesWhatTheRelayCannotBe) {
     const std::vector<std::vector<std::string>> refused = {
         {"--rtu", "/tmp/a", "--ascii", "/tmp/b"},

@@ -41,6 +41,24 @@ TEST(SimRtu, ServesItsAddressAndStaysSilentForOthers) {
     EXPECT_EQ(errno, EMBXILVAL);
 }
 
+TEST(SimRtu, SeveralRelaysShareTheLine) {
+    SimProcess sim({"--address", "1", "--address", "3", "--address", "4"}, SimProcess::Serial::kRtu);
+    EXPECT_EQ(sim.Command("@3 set 153 77"), "ok");
+    for (const int unit : {1, 3, 4}) {
+        auto ctx = RtuClient(sim.SerialPath(), unit);
+        ASSERT_TRUE(ctx);
+        EXPECT_EQ(Read(ctx.get(), 222, 1), (std::vector<uint16_t>{static_cast<uint16_t>(unit)}));
+        EXPECT_EQ(Read(ctx.get(), 153, 1).at(0) == 77, unit == 3) << unit;
+    }
+    auto absent = RtuClient(sim.SerialPath(), 2, 300ms);
+    ASSERT_TRUE(absent);
+    EXPECT_TRUE(Read(absent.get(), 0, 2).empty());
+    EXPECT_EQ(errno, ETIMEDOUT);
+    auto tcp = TcpClient(sim.TcpPort(), 4);
+    ASSERT_TRUE(tcp);
+    EXPECT_EQ(Read(tcp.get(), 222, 1), (std::vector<uint16_t>{4})) << "and behind the TCP port too";
+}
+
 TEST(SimRtu, BroadcastWriteIsCarriedOutSilently) {
     SimProcess sim({}, SimProcess::Serial::kRtu);
     auto broadcast = RtuClient(sim.SerialPath(), MODBUS_BROADCAST_ADDRESS, 300ms);

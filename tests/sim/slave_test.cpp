@@ -59,6 +59,62 @@ TEST(Slave, BroadcastWritesAreCarriedOutWithoutAReply) {
     EXPECT_EQ(tcp.Value(151), 0) << "unit 0 is no broadcast over TCP";
 }
 
+// Three relays on one line, at addresses 2, 5 and 9, each its own model.
+struct BusRig {
+    BusRig() : injector({}, 1), slave({&relays[0], &relays[1], &relays[2]}, injector, false) {}
+    static RelaySettings At(int16_t address) {
+        RelaySettings settings;
+        settings.parameters = {{222, address}};
+        return settings;
+    }
+    Answer Send(Transport transport, uint8_t unit, const std::vector<uint8_t>& request) {
+        Answer answer;
+        slave.Handle(transport, unit, request, answer);
+        return answer;
+    }
+    uint16_t Value(std::size_t relay, uint16_t reg) {
+        return relays[relay].With([reg](Relay& r) { return r.Value(reg); });
+    }
+
+    SharedRelay relays[3] = {SharedRelay(At(2)), SharedRelay(At(5)), SharedRelay(At(9))};
+    FaultInjector injector;
+    Slave slave;
+};
+
+TEST(Slave, EachRelayOfALineAnswersItsOwnAddressAndNoneAnOther) {
+    for (const Transport transport : {Transport::kSerial, Transport::kTcp}) {
+        BusRig rig;
+        const std::vector<uint8_t> readAddress = {0x03, 0x00, 0xDE, 0x00, 0x01};  // register 222
+        for (const int unit : {2, 5, 9}) {
+            const Answer answer = rig.Send(transport, static_cast<uint8_t>(unit), readAddress);
+            ASSERT_EQ(answer.kind, Answer::Kind::kReply) << int(unit);
+            EXPECT_EQ(answer.pdu.bytes[3], unit) << "the relay at that address answered";
+        }
+        for (const int unit : {1, 3, 247}) {
+            EXPECT_EQ(rig.Send(transport, static_cast<uint8_t>(unit), readAddress).kind, Answer::Kind::kNone)
+                << int(unit);
+        }
+        EXPECT_EQ(rig.Send(transport, 5, kWriteRated).kind, Answer::Kind::kReply);
+        EXPECT_EQ(rig.Value(1, 151), 50);
+        EXPECT_EQ(rig.Value(0, 151), 0) << "the others keep their own registers";
+        EXPECT_EQ(rig.Value(2, 151), 0);
+    }
+    BusRig tcp;
+    const Answer any = tcp.Send(Transport::kTcp, Slave::kAnyUnit, {0x03, 0x00, 0xDE, 0x00, 0x01});
+    ASSERT_EQ(any.kind, Answer::Kind::kReply);
+    EXPECT_EQ(any.pdu.bytes[3], 2) << "unit 255 is the first relay";
+    BusRig serial;
+    EXPECT_EQ(serial.Send(Transport::kSerial, Slave::kAnyUnit, kReadIdentity).kind, Answer::Kind::kNone);
+}
+
+TEST(Slave, BroadcastReachesEveryRelayOfTheLine) {
+    BusRig rig;
+    EXPECT_EQ(rig.Send(Transport::kSerial, 0, kWriteRated).kind, Answer::Kind::kNone);
+    for (std::size_t relay = 0; relay < 3; ++relay) {
+        EXPECT_EQ(rig.Value(relay, 151), 50) << relay;
+    }
+}
+
 TEST(Slave, SilentWhileTheRelayRestarts) {
     Rig rig;
     rig.relay.With([](Relay& r) { r.Restart(); });

@@ -114,6 +114,7 @@ struct CCPL_QAV508Dlg::Impl final : monitor::ConnectionView, monitor::CommandVie
     GoodReplyShare goodShare;
     bool closeAllowed = false;
     bool fitted = false;  // the panel was scaled once
+    QString feedState;
 };
 
 CCPL_QAV508Dlg::Impl::Impl(CCPL_QAV508Dlg* window, settings::SharedSettings& sharedSettings,
@@ -144,9 +145,10 @@ CCPL_QAV508Dlg::Impl::Impl(CCPL_QAV508Dlg* window, settings::SharedSettings& sha
           RunKeepingWindowAlive) {}
 
 void CCPL_QAV508Dlg::Impl::UpdateCaption(bool connected) {
-    q->setWindowTitle(PanelCaption(connected, CPL_VERSION_MAJOR, CPL_VERSION_MINOR,
-                                   settings::DevAddress(settings.Snapshot()),
-                                   static_cast<int>(state.firmwareVersion.load()), BuiltMaker().site));
+    const QString caption = PanelCaption(connected, CPL_VERSION_MAJOR, CPL_VERSION_MINOR,
+                                         settings::DevAddress(settings.Snapshot()),
+                                         static_cast<int>(state.firmwareVersion.load()), BuiltMaker().site);
+    q->setWindowTitle(feedState.isEmpty() ? caption : caption + QStringLiteral(" — ") + feedState);
 }
 
 void CCPL_QAV508Dlg::Impl::ResetPanel() {
@@ -278,6 +280,17 @@ const monitor::MeasureArray& CCPL_QAV508Dlg::Measures() const {
 
 const monitor::ConnectionState& CCPL_QAV508Dlg::Connection() const {
     return d_->state;
+}
+
+std::optional<uint16_t> CCPL_QAV508Dlg::RelayStatus() const {
+    return d_->display.LastStatus();
+}
+
+void CCPL_QAV508Dlg::SetFeedState(const QString& text) {
+    if (text != d_->feedState) {
+        d_->feedState = text;
+        d_->UpdateCaption(d_->state.connected.load());
+    }
 }
 
 bool CCPL_QAV508Dlg::IsConnected() const {

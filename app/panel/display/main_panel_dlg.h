@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "connection_state.h"
 #include "journal_command.h"
@@ -50,6 +51,10 @@ public:
     const monitor::MeasureArray& Measures() const;
     // The link as the connection and the display timer judge it, for the recorder.
     const monitor::ConnectionState& Connection() const;
+    // Register 900 as the panel last showed it, for the plant's feed; empty before the first status read.
+    std::optional<uint16_t> RelayStatus() const;
+    // The publishing's state, shown after the window's caption; empty: none.
+    void SetFeedState(const QString& text);
 
 signals:
     void aboutRequested();

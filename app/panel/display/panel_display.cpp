@@ -149,7 +149,13 @@ void PanelDisplay::ShowHeating(uint32_t accumulator, int32_t) {
     c_.heating->SetText(Number(percent) + QLatin1Char('%'));
 }
 
+std::optional<uint16_t> PanelDisplay::LastStatus() const {
+    const int status = status_.load();
+    return status < 0 ? std::nullopt : std::optional<uint16_t>(static_cast<uint16_t>(status));
+}
+
 void PanelDisplay::ShowStatus(uint16_t status) {
+    status_.store(status);
     c_.rmkup->SetState(On(status, kRmkupBit));
     c_.motorRelay->SetState(On(status, kMotorRelayBit));
     c_.functionalRelay->SetState(On(status, kFunctionalRelayBit));
@@ -237,6 +243,7 @@ void PanelDisplay::ShowLinkRestored() {
 
 void PanelDisplay::ResetPanel(monitor::MeasureArray& measures) {
     resets_.fetch_add(1);
+    status_.store(-1);
     measures.ClearMeasures();
     // Nothing is known of the relay until this connection reads it: a zero would read as a true measurement.
     const std::vector<CXLabel*> values = {c_.phaseCurrent[0], c_.phaseCurrent[1],    c_.phaseCurrent[2],

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "last_alarm.h"
 #include "measure_array.h"
@@ -32,6 +33,8 @@ public:
     // alarm row of the lost link listed until ShowLinkRestored.
     void ShowLinkLost(monitor::MeasureArray& measures);
     void ShowLinkRestored();
+    // Register 900 as last shown; empty before the first status read after a reset.
+    std::optional<uint16_t> LastStatus() const;
 
     void ShowCurrents(const monitor::CurrentValues& values) override;
     void ShowVoltages(const monitor::VoltageValues& values) override;
@@ -70,6 +73,7 @@ private:
     std::function<void(int)> setRelayMode_;
     std::array<std::atomic<int>, 3> selection_{};
     std::atomic<unsigned> resets_{0};
+    std::atomic<int> status_{-1};
     std::mutex lastAlarmMutex_;
     LastAlarm lastAlarm_;
 };

@@ -16,6 +16,7 @@
 #include "initial_dlg.h"
 #include "live_wait.h"
 #include "main_panel_dlg.h"
+#include "panel_publishing.h"
 #include "panel_recorder.h"
 #include "param_editor_host.h"
 #include "password_ask.h"
@@ -149,6 +150,7 @@ int CCPL_QAV508App::RunPanel(settings::SharedSettings& settings, const std::file
     QObject::connect(&commands, &ShellCommands::settingsClosed, &panel, &CCPL_QAV508Dlg::ApplySettings);
 
     QObject::connect(&data, &database::CDataDlg::damagedDaysFound, &tray, &CTrayIcon::Tell);
+    const std::unique_ptr<QObject> publishing = StartPanelPublishing(panel, settings);
     QObject::connect(&panel, &CCPL_QAV508Dlg::displayTick, &tray, [&tray, &data] {
         const database::Recorder& recorder = data.RecorderState();
         tray.Update(
