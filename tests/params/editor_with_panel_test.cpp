@@ -22,19 +22,24 @@
 namespace qav::params {
 namespace {
 
-TEST(EditorWithPanelTest, ReadAllLeavesThePanelLive) {
-    // Every reply 25 ms late: the read-all and the poller's passes share a slow line for seconds.
-    test::SimProcess sim({"--param", "151=50", "--firmware", "13", "--delay", "25"});
-    test::TempDir dir;
-    settings::SharedSettings settings(dir / "CPL_QAV510.INI");
+// The panel's profile names the simulator's TCP port, with a generous time-out: the machine may be loaded.
+void UseSimulator(settings::SharedSettings& settings, test::SimProcess& sim) {
     settings.Update([&](settings::_tagSTRUCT_SETTINGS& s) {
         const std::u16string port = u"Modbus TCP";
         std::copy(port.begin(), port.end(), s.szPort);
         s.nIpAddress = 0x7F000001;
         s.nTcpPort = sim.TcpPort();
-        s.nTimeout = 3000;  // generous: the machine may be loaded
+        s.nTimeout = 3000;
         s.nRetries = 2;
     });
+}
+
+TEST(EditorWithPanelTest, ReadAllLeavesThePanelLive) {
+    // Every reply 25 ms late: the read-all and the poller's passes share a slow line for seconds.
+    test::SimProcess sim({"--param", "151=50", "--firmware", "13", "--delay", "25"});
+    test::TempDir dir;
+    settings::SharedSettings settings(dir / "CPL_QAV510.INI");
+    UseSimulator(settings, sim);
     test::ScriptedPrompt prompt;
     panel::CCPL_QAV508Dlg panel(settings, prompt);
     panel.show();
@@ -112,14 +117,7 @@ TEST(EditorWithPanelTest, StopDuringAReadAllActsAtOnce) {
     ASSERT_EQ(sim.Command("start"), "ok");
     test::TempDir dir;
     settings::SharedSettings settings(dir / "CPL_QAV510.INI");
-    settings.Update([&](settings::_tagSTRUCT_SETTINGS& s) {
-        const std::u16string port = u"Modbus TCP";
-        std::copy(port.begin(), port.end(), s.szPort);
-        s.nIpAddress = 0x7F000001;
-        s.nTcpPort = sim.TcpPort();
-        s.nTimeout = 3000;  // generous: the machine may be loaded
-        s.nRetries = 2;
-    });
+    UseSimulator(settings, sim);
     test::ScriptedPrompt prompt;
     panel::CCPL_QAV508Dlg panel(settings, prompt);
     panel.show();
