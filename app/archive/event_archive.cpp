@@ -5,6 +5,7 @@
 
 #include <QSysInfo>
 #include <ctime>
+#include "set_aside.h"
 
 namespace qav::archive {
 
@@ -19,15 +20,6 @@ using Clock = std::chrono::steady_clock;
 // second would keep a fifth of a core busy in the kernel. A power cut during a burst thus loses at most the
 // events of the last window; an event that comes alone is committed at once.
 constexpr std::chrono::milliseconds kGroupWindow{25};
-
-std::string Stamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return text;
-}
 
 QString Shown(const fs::path& path) {
     return QString::fromStdString(path.string());
@@ -54,18 +46,13 @@ QString CurrentHost() {
 }
 
 std::optional<fs::path> SetDamagedArchiveAside(const fs::path& file) {
-    const std::string base = file.filename().string() + ".damaged-" + Stamp();
-    fs::path aside = file.parent_path() / base;
-    std::error_code error;
-    for (int n = 2; fs::exists(fs::symlink_status(aside, error)); ++n) {
-        aside = file.parent_path() / (base + "-" + std::to_string(n));
-    }
-    fs::rename(file, aside, error);
-    if (error) {
+    const std::optional<fs::path> aside = platform::MoveAside(file, std::chrono::system_clock::now());
+    if (!aside) {
         return std::nullopt;
     }
+    std::error_code error;
     // The log belongs to the damaged file: beside its new name, SQLite would still find it.
-    fs::rename(fs::path(file.string() + "-wal"), fs::path(aside.string() + "-wal"), error);
+    fs::rename(fs::path(file.string() + "-wal"), fs::path(aside->string() + "-wal"), error);
     fs::remove(fs::path(file.string() + "-shm"), error);
     return aside;
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "db_file.h"
+#include "set_aside.h"
 
 namespace qav::database {
 
@@ -65,20 +66,7 @@ platform::PromptRequest ForeignDayNotice(const QString& fileName, const DbDate& 
 }
 
 std::optional<std::filesystem::path> KeepDamagedDay(const std::filesystem::path& file) {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const std::string base = file.filename().string() + ".damaged-" + stamp.toStdString();
-    std::filesystem::path aside = file.parent_path() / base;
-    for (int n = 2; n < 1000; ++n) {
-        // Never over a name that exists: an older file set aside stays.
-        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
-            return aside;
-        }
-        if (errno != EEXIST) {
-            return std::nullopt;
-        }
-        aside = file.parent_path() / (base + "-" + std::to_string(n));
-    }
-    return std::nullopt;
+    return platform::MoveAside(file, std::chrono::system_clock::now());
 }
 
 platform::PromptRequest ThreadRetryQuestion() {

@@ -4,21 +4,13 @@
 #include <string>
 
 #include "atomic_file.h"
+#include "set_aside.h"
 
 namespace qav::settings {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Stamp(std::chrono::system_clock::time_point now) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return text;
-}
 
 QString Shown(const fs::path& path) {
     return QString::fromStdString(path.string());
@@ -32,7 +24,7 @@ std::optional<fs::path> KeepDamagedProfile(const fs::path& profile,
     if (text.status != platform::ReadStatus::Ok) {
         return std::nullopt;
     }
-    const std::string base = profile.filename().string() + ".damaged-" + Stamp(now);
+    const std::string base = platform::AsideName(profile, now);
     fs::path copy = profile.parent_path() / base;
     std::error_code error;
     for (int n = 2; fs::exists(fs::symlink_status(copy, error)); ++n) {
