@@ -86,7 +86,11 @@ int CCPL_QAV508App::RunPanel(settings::SharedSettings& settings, const std::file
     CCPL_QAV508Dlg panel(settings, prompt_);
     panel.SetEventRecorder(&events);
     ShellHooks hooks;
-    hooks.journalSubject = [&panel] { return panel.JournalSubjectNow(); };
+    hooks.journalSubject = [&panel, &root] {
+        JournalSubject subject = panel.JournalSubjectNow();
+        subject.archiveFile = archive::ArchivePath(root);
+        return subject;
+    };
     hooks.connectedPort = [&panel] { return panel.ConnectedSerialPort(); };
     ShellCommands commands(settings, prompt_, PasswordAsker(prompt_, &panel), &panel, std::move(hooks));
     CTrayIcon tray(ProgramTrayImages(), &panel);
