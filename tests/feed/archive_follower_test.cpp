@@ -1,6 +1,8 @@
 // The archive as watch follows it, on a real SQLite file written by the archive's own writer: an archive
-// that appears after the start, one set aside and started anew, a long burst spread over passes.
+// that appears after the start, one set aside and started anew, a long burst spread over passes, a file
+// another program holds locked.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -88,6 +90,30 @@ TEST_F(ArchiveFollowerTest, ALongBurstGoesOutOverSeveralPassesInOrder) {
     for (std::size_t k = 0; k < published.size(); ++k) {
         EXPECT_EQ(published[k].address, static_cast<int>(1 + k % 2)) << k;
     }
+}
+
+// Another program holding the file locked: the pass does not wait for it, and what was appended goes out
+// once the lock is gone.
+TEST_F(ArchiveFollowerTest, ALockedArchiveIsPassedOverWithoutWaiting) {
+    Append({Command(1, "start")});
+    ArchiveFollower follower = Follower();
+    Append({Command(1, "stop")});
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(File().c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder,
+                           "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; INSERT INTO events(time_ms, "
+                           "utc_offset, kind, source, text) VALUES(0, 0, 'settings', 'panel', '')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const auto start = std::chrono::steady_clock::now();
+    follower.Poll();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "no waiting for the lock";
+    EXPECT_TRUE(published.empty());
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    follower.Poll();
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(published[0].event[QStringLiteral("command")].toString(), QStringLiteral("stop"));
 }
 
 }  // namespace
