@@ -154,7 +154,7 @@ int CCPL_QAV508App::RunPanel(settings::SharedSettings& settings, const std::file
     QObject::connect(&commands, &ShellCommands::settingsClosed, &panel, &CCPL_QAV508Dlg::ApplySettings);
 
     QObject::connect(&data, &database::CDataDlg::damagedDaysFound, &tray, &CTrayIcon::Tell);
-    const std::unique_ptr<QObject> publishing = StartPanelPublishing(panel, settings);
+    const std::unique_ptr<QObject> publishing = StartPanelPublishing(panel, settings, &events.Archive());
     QObject::connect(&panel, &CCPL_QAV508Dlg::displayTick, &tray, [&tray, &data] {
         const database::Recorder& recorder = data.RecorderState();
         tray.Update(
