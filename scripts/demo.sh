@@ -54,7 +54,7 @@ if command -v mosquitto >/dev/null && command -v mosquitto_sub >/dev/null && com
   done
   mosquitto_sub -h 127.0.0.1 -p "$broker" -t 'qav510/#' -v >"$home/mqtt.log" 2>&1 &
   children+=($!)
-  build/app/cli/qav510 --tcp "127.0.0.1:$port" watch --quiet --mqtt "127.0.0.1:$broker" \
+  QAV510_HOME="$home" build/app/cli/qav510 --tcp "127.0.0.1:$port" watch --quiet --mqtt "127.0.0.1:$broker" \
     >"$home/watch.log" 2>&1 &
   children+=($!)
   echo "MQTT: mosquitto on 127.0.0.1:$broker, qav510 watch publishing; mosquitto_sub -h 127.0.0.1 -p $broker -t 'qav510/#' -v"
