@@ -7,8 +7,11 @@ namespace qav::archive {
 namespace {
 
 QByteArray JsonString(const QString& text) {
-    QByteArray out = "\"";
-    for (const char c : text.toUtf8()) {
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size() + 2);
+    out += '"';
+    for (const char c : utf8) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
@@ -19,7 +22,8 @@ QByteArray JsonString(const QString& text) {
             out += c;
         }
     }
-    return out + '"';
+    out += '"';
+    return out;
 }
 
 QString Number(std::optional<double> value) {
@@ -82,14 +86,14 @@ QString RelayText(const RelayTag& relay) {
 }
 
 QString EventTextLine(const EventRecord& event) {
-    QStringList parts{event.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), KindTitle(event.kind)};
+    const QLatin1String gap("  ");
+    QString line = StampText(event.time, StampStyle::Text) + gap + KindTitle(event.kind);
     const QString relay = RelayText(event.relay);
     if (!relay.isEmpty()) {
-        parts << relay;
+        line += gap + relay;
     }
-    parts << event.text
-          << QStringLiteral("(%1@%2, %3)").arg(event.user, event.host, SourceName(event.source));
-    return parts.join(QStringLiteral("  "));
+    return line + gap + event.text + gap + u'(' + event.user + u'@' + event.host + QLatin1String(", ") +
+           SourceName(event.source) + u')';
 }
 
 QByteArray CsvHeader() {

@@ -18,6 +18,7 @@
 #include "event_store.h"
 #include "panel_recorder.h"
 #include "poll_cycle.h"
+#include "process_figures.h"
 #include "relay_events.h"
 
 namespace qav::archive {
@@ -41,11 +42,43 @@ EventRecord PacedEvent(int n) {
     return AlarmEvent(kBenchRelay, n % 2 == 0, n % 40, n * 0.1);
 }
 
+// The CPU time of this process's threads other than the calling one (the archive's writer), to the
+// nanosecond: a thread's clock is named by its id.
+double OtherThreadsCpuSeconds() {
+    double total = 0;
+    const pid_t self = gettid();
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        const pid_t tid = std::atoi(task.path().filename().c_str());
+        if (tid == self) {
+            continue;
+        }
+        timespec t{};
+        // The kernel's clock id of a thread's CPU time: (~tid << 3) | CPUCLOCK_SCHED.
+        if (clock_gettime(static_cast<clockid_t>((~static_cast<unsigned>(tid) << 3) | 6u), &t) == 0) {
+            total += static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+        }
+    }
+    return total;
+}
+
 // The sink: this program started again as `bench_archive --sink FILE`, a process that does what the panel's
 // poller does with its events: each line of its input ("N") becomes an alarm event appended to the archive
-// at FILE. At the end it prints its own CPU time from the first event to the archive's last commit.
+// at FILE. At the end it prints its own CPU time from the first event to the archive's last commit, and of
+// that the archive's part: the making and queueing of the events and the writer thread.
+// With no file, the lines are only read: what waking for 1,000 lines a second costs a process.
 int RunSink(const char* file) {
+    if (file == nullptr) {
+        char line[64];
+        while (std::fgets(line, sizeof line, stdin) != nullptr) {
+            benchmark::DoNotOptimize(std::atoi(line));
+        }
+        return 0;
+    }
     double first = -1;
+    double writerFirst = 0;
+    double inCalls = 0;
+    double archiveCpu = 0;
     {
         EventArchive archive{std::filesystem::path(file)};
         archive.Append(CommandEvent(kBenchRelay, QStringLiteral("start")));
@@ -53,11 +86,17 @@ int RunSink(const char* file) {
         while (std::fgets(line, sizeof line, stdin) != nullptr) {
             if (first < 0) {
                 first = ProcessCpuSeconds();
+                writerFirst = OtherThreadsCpuSeconds();
             }
+            const double before = bench::ThreadCpuSeconds();
             archive.Append(PacedEvent(std::atoi(line)));
+            inCalls += bench::ThreadCpuSeconds() - before;
         }
+        archive.Flush(std::chrono::seconds(30));
+        archiveCpu = inCalls + OtherThreadsCpuSeconds() - writerFirst;
     }
-    std::printf("cpu_from_first_event %.6f\n", first < 0 ? 0.0 : ProcessCpuSeconds() - first);
+    std::printf("cpu_from_first_event %.6f archive_cpu %.6f\n", first < 0 ? 0.0 : ProcessCpuSeconds() - first,
+                archiveCpu);
     return 0;
 }
 
@@ -93,6 +132,14 @@ PacedRun RunPaced(const std::vector<std::string>& argv, const std::string& warmU
     return run;
 }
 
+std::vector<std::string> Numbers() {
+    std::vector<std::string> lines;
+    for (int n = 0; n < kPacedEvents; ++n) {
+        lines.push_back(std::to_string(n) + '\n');
+    }
+    return lines;
+}
+
 // The share of one core a writer process spends on 1,000 events a second: its CPU time with the paced
 // events less its CPU time in the same run without them (starting, opening, ending), over the time from
 // the first event to its end.
@@ -101,18 +148,19 @@ void ReportShare(benchmark::State& state, const PacedRun& baseline, const PacedR
         state.SkipWithError("the writer process failed");
         return;
     }
-    state.counters["core_share_pct"] = (run.cpu - baseline.cpu) / run.wall * 100;
+    const double share = (run.cpu - baseline.cpu) / run.wall * 100;
+    state.counters["core_share_pct"] = share;
+    // Both writers read their events from a pipe, waking for each line; what that costs a process that
+    // does nothing else is no part of the writing (in the panel the poller is awake anyway).
+    const std::vector<std::string> reader{SelfPath(), "--read-only"};
+    const PacedRun idle = RunPaced(reader, {}, {});
+    const PacedRun reading = RunPaced(reader, {}, Numbers());
+    const double readingShare = (reading.cpu - idle.cpu) / reading.wall * 100;
+    state.counters["reading_share_pct"] = readingShare;
+    state.counters["writing_share_pct"] = share - readingShare;
     state.counters["cpu_ms"] = run.cpu * 1e3;
     state.counters["baseline_cpu_ms"] = baseline.cpu * 1e3;
     state.SetIterationTime(run.wall);
-}
-
-std::vector<std::string> Numbers() {
-    std::vector<std::string> lines;
-    for (int n = 0; n < kPacedEvents; ++n) {
-        lines.push_back(std::to_string(n) + '\n');
-    }
-    return lines;
 }
 
 // The archive as the panel runs it: the poller's thread makes each event and queues it; the archive's
@@ -128,9 +176,13 @@ void BM_Append1000PerSecond_Archive(benchmark::State& state) {
         const PacedRun run = RunPaced(argv, {}, Numbers());
         ReportShare(state, baseline, run);
         double inside = 0;
-        if (std::sscanf(run.output.c_str(), "cpu_from_first_event %lf", &inside) == 1) {
+        double archiveCpu = 0;
+        if (std::sscanf(run.output.c_str(), "cpu_from_first_event %lf archive_cpu %lf", &inside,
+                        &archiveCpu) == 2) {
             // The sink's own count, without its start: a check on the subtraction above.
             state.counters["own_count_pct"] = inside / run.wall * 100;
+            // The archive's threads and calls alone, without the sink's waking for its input.
+            state.counters["archive_share_pct"] = archiveCpu / run.wall * 100;
         }
         state.counters["rows"] = static_cast<double>(CountRows(file));
     }
@@ -261,6 +313,9 @@ BENCHMARK(BM_PollPass)->Arg(0)->Arg(1);
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--sink") == 0) {
         return qav::archive::RunSink(argv[2]);
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--read-only") == 0) {
+        return qav::archive::RunSink(nullptr);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -173,10 +173,10 @@ void BM_MonthQuery_Sqlite3Shell(benchmark::State& state) {
     const std::string sql = std::string("SELECT ") + kColumns +
                             " FROM events WHERE time_ms >= " + std::to_string(MonthStartMs()) +
                             " AND time_ms <= " + std::to_string(MonthEndMs()) + " ORDER BY time_ms, id";
-    // The shell's JSON mode prints one object a line, between a "[" and a "]" line.
+    // The shell's JSON mode prints one object a line, the first after "[", the last before "]".
     TimeProcess(state,
                 {Sqlite3Shell(), "-readonly", modes[format], ArchivePath(MillionEventsRoot()).string(), sql},
-                {}, MonthRows() + (format == 2 ? 1 : 0));
+                {}, MonthRows());
 }
 BENCHMARK(BM_MonthQuery_Sqlite3Shell)
     ->DenseRange(0, 2)
