@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <QStringEncoder>
 #include <array>
 #include <cstring>
 #include <map>
@@ -126,32 +127,67 @@ bool ColumnIs(const Statement& s, int column, const QByteArray& text) {
            std::memcmp(sqlite3_column_text(s.get(), column), text.constData(), text.size()) == 0;
 }
 
-void BindEvent(Statement& s, const EventRecord& e) {
+// The UTF-8 of the texts of one insert, in one buffer kept from event to event that does not move while they
+// are bound: SQLite takes them without a copy of its own, and no text needs an allocation of its own.
+class Utf8Texts {
+public:
+    // Room for `texts`, about to be bound.
+    void Prepare(std::initializer_list<const QString*> texts) {
+        qsizetype need = 0;
+        for (const QString* text : texts) {
+            need += encoder_.requiredSpace(text->size());
+        }
+        if (static_cast<qsizetype>(buffer_.size()) < need) {
+            buffer_.resize(static_cast<std::size_t>(need));
+        }
+        end_ = buffer_.data();
+    }
+    void Bind(Statement& s, int index, const QString& text) {
+        if (text.isNull()) {
+            sqlite3_bind_null(s.get(), index);
+            return;
+        }
+        char* start = end_;
+        end_ = encoder_.appendToBuffer(end_, text);
+        sqlite3_bind_text(s.get(), index, start, static_cast<int>(end_ - start), SQLITE_STATIC);
+    }
+
+private:
+    QStringEncoder encoder_{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    std::vector<char> buffer_;
+    char* end_ = nullptr;
+};
+
+void BindEvent(Statement& s, Utf8Texts& texts, const EventRecord& e) {
+    static const QString none = QStringLiteral("");
+    const QString& text = e.text.isNull() ? none : e.text;
+    texts.Prepare({&e.relay.link, &e.user, &e.host, &text, &e.relayTime, &e.command, &e.name, &e.origin,
+                   &e.before, &e.after});
     s.Bind(1, std::optional<int64_t>(e.time.toMSecsSinceEpoch()));
     s.Bind(2, std::optional<int>(e.time.offsetFromUtc()));
     s.BindStatic(3, KindKey(e.kind));
-    s.Bind(4, e.relay.link);
+    texts.Bind(s, 4, e.relay.link);
     s.Bind(5, e.relay.address);
     s.Bind(6, e.relay.firmware);
-    s.Bind(7, e.user);
-    s.Bind(8, e.host);
+    texts.Bind(s, 7, e.user);
+    texts.Bind(s, 8, e.host);
     static const QByteArray panel = SourceName(EventSource::Panel).toLatin1();
     static const QByteArray tool = SourceName(EventSource::Tool).toLatin1();
     s.BindStatic(9, e.source == EventSource::Panel ? panel : tool);
-    s.Bind(10, e.text.isNull() ? QStringLiteral("") : e.text);
+    texts.Bind(s, 10, text);
     s.Bind(11, e.alarm);
     s.Bind(12, e.value);
-    s.Bind(13, e.relayTime);
+    texts.Bind(s, 13, e.relayTime);
     s.Bind(14, e.position);
     s.Bind(15, e.lost);
-    s.Bind(16, e.command);
+    texts.Bind(s, 16, e.command);
     s.Bind(17, e.reg);
-    s.Bind(18, e.name);
+    texts.Bind(s, 18, e.name);
     s.Bind(19, e.oldValue);
     s.Bind(20, e.newValue);
-    s.Bind(21, e.origin);
-    s.Bind(22, e.before);
-    s.Bind(23, e.after);
+    texts.Bind(s, 21, e.origin);
+    texts.Bind(s, 22, e.before);
+    texts.Bind(s, 23, e.after);
 }
 
 // The texts of a query's rows that repeat from row to row (the link, the user, the host): the last one is
@@ -416,8 +452,9 @@ StoreStatus EventStore::InsertOne(const EventRecord& event) {
             return Status(code);
         }
     }
+    thread_local Utf8Texts texts;
     Statement s(insert_);
-    BindEvent(s, event);
+    BindEvent(s, texts, event);
     const int code = sqlite3_step(s.get());
     if (code != SQLITE_DONE) {
         lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));

@@ -95,8 +95,8 @@ int RunSink(const char* file) {
         archive.Flush(std::chrono::seconds(30));
         archiveCpu = inCalls + OtherThreadsCpuSeconds() - writerFirst;
     }
-    std::printf("cpu_from_first_event %.6f archive_cpu %.6f\n", first < 0 ? 0.0 : ProcessCpuSeconds() - first,
-                archiveCpu);
+    std::printf("cpu_from_first_event %.6f archive_cpu %.6f append_cpu %.6f\n",
+                first < 0 ? 0.0 : ProcessCpuSeconds() - first, archiveCpu, inCalls);
     return 0;
 }
 
@@ -177,12 +177,15 @@ void BM_Append1000PerSecond_Archive(benchmark::State& state) {
         ReportShare(state, baseline, run);
         double inside = 0;
         double archiveCpu = 0;
-        if (std::sscanf(run.output.c_str(), "cpu_from_first_event %lf archive_cpu %lf", &inside,
-                        &archiveCpu) == 2) {
+        double appendCpu = 0;
+        if (std::sscanf(run.output.c_str(), "cpu_from_first_event %lf archive_cpu %lf append_cpu %lf",
+                        &inside, &archiveCpu, &appendCpu) == 3) {
             // The sink's own count, without its start: a check on the subtraction above.
             state.counters["own_count_pct"] = inside / run.wall * 100;
             // The archive's threads and calls alone, without the sink's waking for its input.
             state.counters["archive_share_pct"] = archiveCpu / run.wall * 100;
+            // Of that, the poller's part: making the events and queueing them.
+            state.counters["append_share_pct"] = appendCpu / run.wall * 100;
         }
         state.counters["rows"] = static_cast<double>(CountRows(file));
     }
