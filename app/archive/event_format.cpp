@@ -75,6 +75,12 @@ std::optional<int64_t> Wide(std::optional<int> value) {
 }  // namespace
 
 QString RelayText(const RelayTag& relay) {
+    // The rows of a query name one relay or a few, one after another: the last text is given again.
+    thread_local RelayTag lastRelay;
+    thread_local QString lastText;
+    if (relay == lastRelay && !lastText.isNull()) {
+        return lastText;
+    }
     QString text = relay.link;
     if (relay.address) {
         text += QStringLiteral(" адрес %1").arg(*relay.address);
@@ -82,18 +88,28 @@ QString RelayText(const RelayTag& relay) {
     if (relay.firmware) {
         text += QStringLiteral(" (прошивка %1)").arg(*relay.firmware);
     }
-    return text.trimmed();
+    lastRelay = relay;
+    lastText = text.trimmed();
+    return lastText;
 }
 
 QString EventTextLine(const EventRecord& event) {
-    const QLatin1String gap("  ");
-    QString line = StampText(event.time, StampStyle::Text) + gap + KindTitle(event.kind);
+    const QString stamp = StampText(event.time, StampStyle::Text);
+    const QString kind = KindTitle(event.kind);
     const QString relay = RelayText(event.relay);
+    const QString source = SourceName(event.source);
+    const QLatin1String gap("  ");
+    QString line;
+    // Made in one piece: each '+' of QString would make a string of its own.
+    line.reserve(stamp.size() + kind.size() + relay.size() + event.text.size() + event.user.size() +
+                 event.host.size() + source.size() + 16);
+    line.append(stamp).append(gap).append(kind);
     if (!relay.isEmpty()) {
-        line += gap + relay;
+        line.append(gap).append(relay);
     }
-    return line + gap + event.text + gap + u'(' + event.user + u'@' + event.host + QLatin1String(", ") +
-           SourceName(event.source) + u')';
+    line.append(gap).append(event.text).append(gap).append(u'(').append(event.user).append(u'@');
+    line.append(event.host).append(QLatin1String(", ")).append(source).append(u')');
+    return line;
 }
 
 QByteArray CsvHeader() {
