@@ -1,16 +1,26 @@
 #include "event_format.h"
 
-#include <QStringList>
-
 namespace qav::archive {
 
 namespace {
+
+bool NeedsJsonEscape(const QByteArray& utf8) {
+    for (const char c : utf8) {
+        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) {
+            return true;
+        }
+    }
+    return false;
+}
 
 QByteArray JsonString(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     QByteArray out;
     out.reserve(utf8.size() + 2);
     out += '"';
+    if (!NeedsJsonEscape(utf8)) {
+        return out.append(utf8).append('"');
+    }
     for (const char c : utf8) {
         if (c == '"' || c == '\\') {
             out += '\\';
@@ -34,13 +44,21 @@ QString Integer(std::optional<int64_t> value) {
     return value ? QString::number(*value) : QString();
 }
 
-QByteArray CsvCell(const QString& text) {
+// A cell after the separator of the one before; quoted when it holds a separator, a quote or a line break.
+void AppendCsvCell(QByteArray& line, const QString& text, bool first = false) {
+    if (!first) {
+        line += ';';
+    }
+    if (text.isEmpty()) {
+        return;
+    }
     QByteArray cell = text.toUtf8();
     if (cell.contains(';') || cell.contains('"') || cell.contains('\n') || cell.contains('\r')) {
         cell.replace("\"", "\"\"");
-        cell = '"' + cell + '"';
+        line.append('"').append(cell).append('"');
+    } else {
+        line += cell;
     }
-    return cell;
 }
 
 // JSON Lines members in the contract's order.
@@ -56,14 +74,18 @@ public:
     void Integer(const char* name, std::optional<int64_t> value) {
         Member(name, value ? QByteArray::number(*value) : QByteArray("null"));
     }
-    QByteArray Done() const { return '{' + body_ + '}'; }
+    QByteArray Done() const {
+        QByteArray done;
+        done.reserve(body_.size() + 2);
+        return done.append('{').append(body_).append('}');
+    }
 
 private:
     void Member(const char* name, const QByteArray& json) {
         if (!body_.isEmpty()) {
             body_ += ", ";
         }
-        body_ += '"' + QByteArray(name) + "\": " + json;
+        body_.append('"').append(name).append("\": ").append(json);
     }
     QByteArray body_;
 };
@@ -119,32 +141,32 @@ QByteArray CsvHeader() {
 }
 
 QByteArray EventCsvLine(const EventRecord& e) {
-    const QStringList cells{IsoLocalTime(e.time),
-                            KindName(e.kind),
-                            e.relay.link,
-                            Integer(Wide(e.relay.address)),
-                            Integer(Wide(e.relay.firmware)),
-                            e.user,
-                            e.host,
-                            SourceName(e.source),
-                            e.text,
-                            Integer(Wide(e.alarm)),
-                            Number(e.value),
-                            e.relayTime,
-                            Integer(e.lost),
-                            e.command,
-                            Integer(Wide(e.reg)),
-                            e.name,
-                            Number(e.oldValue),
-                            Number(e.newValue),
-                            e.origin,
-                            e.before,
-                            e.after};
     QByteArray line;
-    for (qsizetype i = 0; i < cells.size(); ++i) {
-        line += (i > 0 ? ";" : "") + CsvCell(cells[i]);
+    line.reserve(256);
+    AppendCsvCell(line, IsoLocalTime(e.time), true);
+    for (const QString& cell : {KindName(e.kind),
+                                e.relay.link,
+                                Integer(Wide(e.relay.address)),
+                                Integer(Wide(e.relay.firmware)),
+                                e.user,
+                                e.host,
+                                SourceName(e.source),
+                                e.text,
+                                Integer(Wide(e.alarm)),
+                                Number(e.value),
+                                e.relayTime,
+                                Integer(e.lost),
+                                e.command,
+                                Integer(Wide(e.reg)),
+                                e.name,
+                                Number(e.oldValue),
+                                Number(e.newValue),
+                                e.origin,
+                                e.before,
+                                e.after}) {
+        AppendCsvCell(line, cell);
     }
-    return line + '\n';
+    return line.append('\n');
 }
 
 QByteArray EventJsonLine(const EventRecord& e) {
