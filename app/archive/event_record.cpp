@@ -1,10 +1,8 @@
 #include "event_record.h"
 
-#include <QTimeZone>
 #include <array>
 #include <atomic>
 #include <ctime>
-#include <map>
 
 namespace qav::archive {
 
@@ -114,13 +112,9 @@ QDateTime LocalNow() {
 }
 
 QDateTime AtOffset(qint64 msecs, int offsetSeconds) {
-    // A zone of a fixed offset, made once: making one for every event or row would cost more than the rest.
-    thread_local std::map<int, QTimeZone> zones;
-    auto found = zones.find(offsetSeconds);
-    if (found == zones.end()) {
-        found = zones.emplace(offsetSeconds, QTimeZone(offsetSeconds)).first;
-    }
-    return QDateTime::fromMSecsSinceEpoch(msecs, found->second);
+    // A fixed offset rather than a zone: the offset is all an event keeps, and a zone's every conversion
+    // asks the zone again.
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, offsetSeconds);
 }
 
 namespace {
