@@ -97,6 +97,14 @@ void EventArchive::Append(std::vector<EventRecord> group) {
     for (EventRecord& event : group) {
         Stamp(event);
     }
+    {
+        const std::lock_guard lock(listenerMutex_);
+        if (listener_) {
+            for (const EventRecord& event : group) {
+                listener_(event);
+            }
+        }
+    }
     bool wake = false;
     {
         const std::lock_guard lock(mutex_);
@@ -114,6 +122,11 @@ void EventArchive::Append(std::vector<EventRecord> group) {
     if (wake) {
         wake_.notify_one();
     }
+}
+
+void EventArchive::SetListener(Listener listener) {
+    const std::lock_guard lock(listenerMutex_);
+    listener_ = std::move(listener);
 }
 
 bool EventArchive::Flush(std::chrono::milliseconds within) {

@@ -61,6 +61,12 @@ public:
     void Append(EventRecord event);
     void Append(std::vector<EventRecord> group);
 
+    // Who sees every event handed to the archive, stamped, on the thread that hands it, whether or not the
+    // disk takes it then: the panel's publishing on the broker. An empty one removes it; once this returns,
+    // the one before is no longer called.
+    using Listener = std::function<void(const EventRecord& event)>;
+    void SetListener(Listener listener);
+
     // Waits until everything queued before the call is written; false when `within` ran out first.
     bool Flush(std::chrono::milliseconds within);
 
@@ -98,6 +104,8 @@ private:
     bool stop_ = false;
     bool idle_ = false;  // the writer waits for events
     bool told_[4] = {};
+    std::mutex listenerMutex_;  // held while the listener is called, so that removing it waits for the call
+    Listener listener_;
     std::thread writer_;
 };
 

@@ -386,6 +386,63 @@ StoreStatus EventStore::Migrate() {
     return status;
 }
 
+StoreStatus EventStore::OpenForReading(const std::filesystem::path& file) {
+    Close();
+    const int code = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (code != SQLITE_OK) {
+        lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
+        const StoreStatus status = Status(code);
+        Close();
+        return status;
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    return StoreStatus::Ok;
+}
+
+StoreStatus EventStore::ReadAfter(int64_t after, int limit,
+                                  std::vector<std::pair<int64_t, EventRecord>>& out) {
+    out.clear();
+    if (!db_) {
+        return StoreStatus::Failed;
+    }
+    Statement s(db_, QStringLiteral("SELECT %1, id FROM events WHERE id > ?1 ORDER BY id LIMIT ?2")
+                         .arg(QLatin1String(kColumns)));
+    if (s.Prepared() != SQLITE_OK) {
+        lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
+        return s.Prepared() == SQLITE_ERROR ? StoreStatus::Damaged : Status(s.Prepared());
+    }
+    s.Bind(1, std::optional<int64_t>(after));
+    s.Bind(2, std::optional<int>(limit));
+    int code = SQLITE_ROW;
+    RepeatedTexts repeated;
+    while ((code = sqlite3_step(s.get())) == SQLITE_ROW) {
+        out.emplace_back(sqlite3_column_int64(s.get(), 23), ReadEvent(s, repeated));
+    }
+    if (code != SQLITE_DONE) {
+        lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
+    }
+    return Status(code);
+}
+
+StoreStatus EventStore::LastNumber(int64_t& number) {
+    if (!db_) {
+        return StoreStatus::Failed;
+    }
+    Statement s(db_, QStringLiteral("SELECT coalesce(max(id), 0) FROM events"));
+    if (s.Prepared() != SQLITE_OK) {
+        lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
+        // No table of events: not an archive.
+        return s.Prepared() == SQLITE_ERROR ? StoreStatus::Damaged : Status(s.Prepared());
+    }
+    const int code = sqlite3_step(s.get());
+    if (code == SQLITE_ROW) {
+        number = sqlite3_column_int64(s.get(), 0);
+    } else {
+        lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
+    }
+    return Status(code);
+}
+
 std::optional<EventRecord> EventStore::LastJournalEntry(const QString& link, int address) {
     Statement s(db_,
                 QStringLiteral("SELECT %1 FROM events WHERE kind = 'journal' AND link = ?1 AND address = ?2 "

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "event_record.h"
@@ -43,6 +44,9 @@ public:
     // Opens the file, creating it (and its tables) when `create` is set. A file that exists but is not an
     // archive gives Damaged.
     StoreStatus Open(const std::filesystem::path& file, bool create);
+    // Opens an existing file for reading only, without waiting for another program's lock and without
+    // changing anything in it: for a follower that must never hold up its caller.
+    StoreStatus OpenForReading(const std::filesystem::path& file);
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
 
@@ -53,6 +57,12 @@ public:
 
     // The events the query selects, in time order (newest first when asked).
     StoreStatus Query(const EventQuery& query, std::vector<EventRecord>& out);
+
+    // The events after the one numbered `after`, in the order they were archived, at most `limit`; each with
+    // its number.
+    StoreStatus ReadAfter(int64_t after, int limit, std::vector<std::pair<int64_t, EventRecord>>& out);
+    // The number of the newest event, 0 when the archive is empty.
+    StoreStatus LastNumber(int64_t& number);
 
     // The newest journal entry archived for the relay at `link` and `address`.
     std::optional<EventRecord> LastJournalEntry(const QString& link, int address);

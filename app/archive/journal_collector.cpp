@@ -42,7 +42,7 @@ QString JournalStamp(uint16_t minutesSeconds, uint16_t dayHours, uint16_t yearMo
 }
 
 bool JournalCollector::PointerMoved(uint16_t newest) const {
-    return !anchor_ || anchor_->position != static_cast<int>(newest);
+    return !seen_ || *seen_ != static_cast<int>(newest);
 }
 
 JournalCollector::Entry JournalCollector::ReadEntry(const RegisterRead& read, int position) const {
@@ -82,6 +82,7 @@ bool JournalCollector::ReadSpan(const RegisterRead& read, int from, int count,
 std::vector<EventRecord> JournalCollector::Collect(const RegisterRead& read) {
     std::vector<EventRecord> events;
     failed_ = true;
+    seen_.reset();
     std::optional<int> newest = ReadPointer(read);
     if (!newest) {
         return events;
@@ -118,6 +119,9 @@ std::vector<EventRecord> JournalCollector::Collect(const RegisterRead& read) {
         if (turned) {
             events.insert(events.begin(), GapEvent(relay_, std::nullopt));
         }
+    }
+    if (!failed_) {
+        seen_ = newest;
     }
     // One moment for the whole read, so that the gap sorts before the entries it precedes.
     const QDateTime now = LocalNow();

@@ -34,8 +34,9 @@ public:
     void SetAnchor(std::optional<EventRecord> lastArchived) { anchor_ = std::move(lastArchived); }
     const std::optional<EventRecord>& Anchor() const { return anchor_; }
 
-    // True when `newest` (register 75 as the poller read it) differs from the place of the anchor: a read
-    // is due. Also true before the first read.
+    // True when `newest` (register 75 as the poller read it) differs from where the last complete read found
+    // it: a read is due. Also true before the first read and after a failed one. The first entry of an
+    // empty ring leaves the pointer where it was: an alarm raised is the other sign that a read is due.
     bool PointerMoved(uint16_t newest) const;
 
     // Reads what is new since the anchor: a gap event first when the ring turned past the anchor, then the
@@ -59,6 +60,7 @@ private:
 
     RelayTag relay_;
     std::optional<EventRecord> anchor_;
+    std::optional<int> seen_;  // register 75 as the last complete read found it
     bool failed_ = false;
 };
 

@@ -51,12 +51,16 @@ void PanelRecorder::Connected(const monitor::ConnectionSettings& settings, int f
     {
         const std::lock_guard lock(mutex_);
         connected_ = true;
-        relay_ = relay;
         address_ = settings.deviceAddress;
         retries_ = settings.retries;
         ++generation_;
         collector_.reset();
-        listed_.clear();
+        LoseSightOfAlarms();
+        if (relay != relay_) {
+            unseen_.clear();  // another relay's alarms are not this one's to clear
+        }
+        relay_ = relay;
+        settle_ = !unseen_.empty();
     }
     archive_->Append(LinkEvent(relay, EventKind::Connect));
     Due();
@@ -73,17 +77,32 @@ void PanelRecorder::Disconnected() {
         relay = relay_;
         ++generation_;
         due_ = false;
+        LoseSightOfAlarms();
     }
     archive_->Append(LinkEvent(relay, EventKind::Disconnect));
 }
 
 void PanelRecorder::LinkLost() {
+    {
+        const std::lock_guard lock(mutex_);
+        LoseSightOfAlarms();
+    }
     Record(LinkEvent({}, EventKind::LinkLost));
 }
 
 void PanelRecorder::LinkRecovered() {
+    {
+        const std::lock_guard lock(mutex_);
+        settle_ = !unseen_.empty();
+    }
     Record(LinkEvent({}, EventKind::LinkRecovered));
     Due();
+}
+
+void PanelRecorder::LoseSightOfAlarms() {
+    unseen_.merge(listed_);
+    listed_.clear();
+    settle_ = false;
 }
 
 void PanelRecorder::Due() {
@@ -113,8 +132,12 @@ void PanelRecorder::AlarmListed(int alarm, std::optional<double> value) {
     {
         const std::lock_guard lock(mutex_);
         listed_[alarm] = value;
+        if (unseen_.erase(alarm) != 0) {
+            return;  // still active: it was raised before the panel lost sight of it
+        }
     }
     Record(AlarmEvent({}, true, alarm, value));
+    Due();  // the relay may have journaled it without moving its pointer
 }
 
 void PanelRecorder::AlarmRemoved(int alarm) {
@@ -138,6 +161,21 @@ void PanelRecorder::AllAlarmsRemoved() {
         listed.swap(listed_);
     }
     for (const auto& [alarm, value] : listed) {
+        Record(AlarmEvent({}, false, alarm, value));
+    }
+}
+
+void PanelRecorder::AlarmsShown() {
+    if (!settle_.load()) {
+        return;
+    }
+    std::map<int, std::optional<double>> cleared;
+    {
+        const std::lock_guard lock(mutex_);
+        cleared.swap(unseen_);
+        settle_ = false;
+    }
+    for (const auto& [alarm, value] : cleared) {
         Record(AlarmEvent({}, false, alarm, value));
     }
 }
@@ -194,6 +232,13 @@ void ArchivingDisplay::RemoveAlarmRows(int alarm) {
     display_.RemoveAlarmRows(alarm);
     if (PanelRecorder* recorder = recorder_.load()) {
         recorder->AlarmRemoved(alarm);
+    }
+}
+
+void ArchivingDisplay::ShowAlarmBanner(int state) {
+    display_.ShowAlarmBanner(state);
+    if (PanelRecorder* recorder = recorder_.load()) {
+        recorder->AlarmsShown();
     }
 }
 

@@ -4,6 +4,7 @@
 // parts hand to RecordEvent. While it lives it is the program's event sink.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -38,6 +39,8 @@ public:
     void AlarmListed(int alarm, std::optional<double> value);
     void AlarmRemoved(int alarm);
     void AllAlarmsRemoved();
+    // From the poller's thread: a pass has listed every active alarm.
+    void AlarmsShown();
 
     // An event of the program; the connected relay is filled in for those of the relay that come without.
     void Record(EventRecord event);
@@ -48,6 +51,7 @@ public:
 private:
     void RunJournal();
     void Due();
+    void LoseSightOfAlarms();  // with the mutex held
 
     std::unique_ptr<EventArchive> archive_;
     ReadFactory reads_;
@@ -60,6 +64,10 @@ private:
     uint64_t generation_ = 0;  // a new connection makes an older read's result stale
     std::optional<JournalCollector> collector_;
     std::map<int, std::optional<double>> listed_;  // alarms on the panel's list, with their values
+    // Alarms the panel's list held when it lost sight of the relay: one listed again is the same alarm,
+    // one not listed by the first pass after the relay answers again has cleared meanwhile.
+    std::map<int, std::optional<double>> unseen_;
+    std::atomic<bool> settle_{false};  // the next AlarmsShown decides the unseen alarms
     bool due_ = false;
     bool reading_ = false;
     bool stop_ = false;
@@ -89,7 +97,7 @@ public:
     void InsertAlarmRow(const monitor::AlarmRow& row) override;
     void RemoveAlarmRows(int alarm) override;
     void RemoveAllAlarmRows() override;
-    void ShowAlarmBanner(int state) override { display_.ShowAlarmBanner(state); }
+    void ShowAlarmBanner(int state) override;
     void ShowAlarmReset(bool visible) override { display_.ShowAlarmReset(visible); }
     void SetRecloseRange(int32_t range) override { display_.SetRecloseRange(range); }
     void ShowRatedCurrent(int32_t amps) override { display_.ShowRatedCurrent(amps); }

@@ -8,10 +8,13 @@
 #include <stdexcept>
 
 #include "address_list.h"
+#include "archive_follower.h"
 #include "cli_errors.h"
 #include "cli_output.h"
 #include "command_table.h"
+#include "event_archive.h"
 #include "mqtt_sink.h"
+#include "program_root.h"
 #include "record_sinks.h"
 #include "watch_loop.h"
 
@@ -138,6 +141,8 @@ int RunWatch(CommandContext& context) {
     }
     std::unique_ptr<feed::MqttPublisher> publisher;
     std::unique_ptr<feed::MqttSink> broker;
+    std::unique_ptr<feed::ArchiveFollower> follower;
+    std::unique_ptr<feed::ArchiveSink> archived;
     if (mqtt) {
         try {
             publisher = std::make_unique<feed::MqttPublisher>(*mqtt);
@@ -146,6 +151,13 @@ int RunWatch(CommandContext& context) {
         }
         broker = std::make_unique<feed::MqttSink>(*publisher);
         sinks.push_back(broker.get());
+        // The archive's events of the watched relays, appended from now on by the panel and qav510.
+        follower = std::make_unique<feed::ArchiveFollower>(
+            archive::ArchivePath(platform::ProgramRoot()), feed::LinkName(options.connection),
+            options.addresses,
+            [&publisher](int address, const QByteArray& event) { publisher->PublishEvent(address, event); });
+        archived = std::make_unique<feed::ArchiveSink>(*follower);
+        sinks.push_back(archived.get());
     }
     feed::StopRequest stop;
     stop.CatchTerminationSignals();

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "QAV508DLL.h"
+#include "event_format.h"
 #include "json_format.h"
 
 namespace qav::feed {
@@ -66,7 +67,7 @@ void PanelFeed::Publish(const PanelSnapshot& snapshot) {
     }
     connected_ = true;
     publisher_->PublishState(record->address, RecordJson(*record));
-    if (!record->alarms) {
+    if (!record->alarms || alarms_ == AlarmEvents::FromArchive) {
         return;
     }
     for (int k = 0; k < monitor::kAlarmCount; ++k) {
@@ -81,6 +82,12 @@ void PanelFeed::Publish(const PanelSnapshot& snapshot) {
         }
     }
     published_ = *record->alarms;
+}
+
+void PanelFeed::PublishArchiveEvent(const archive::EventRecord& event) const {
+    if (event.relay.address) {
+        publisher_->PublishEvent(*event.relay.address, archive::EventJsonLine(event));
+    }
 }
 
 QString PanelFeed::StateText() const {

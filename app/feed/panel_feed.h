@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "alarm_marks.h"
+#include "event_record.h"
 #include "measure_array.h"
 #include "mqtt_profile.h"
 #include "mqtt_publisher.h"
@@ -35,18 +36,28 @@ std::optional<RelayRecord> PanelRecord(const PanelSnapshot& snapshot, const QDat
 // the file cannot be read.
 std::optional<MqttSettings> MqttSettingsFrom(const settings::MqttProfile& profile, QString& problem);
 
+// Where the alarms raised and cleared on the event topic come from: the panel's alarm list, as qav510 watch
+// publishes them, or, where the panel keeps its archive, the archive's own alarm events (the same members and
+// more: the value at the trip, the text, the link), so that each alarm goes out once.
+enum class AlarmEvents { FromList, FromArchive };
+
 class PanelFeed {
 public:
-    explicit PanelFeed(std::unique_ptr<MqttPublisher> publisher) : publisher_(std::move(publisher)) {}
+    explicit PanelFeed(std::unique_ptr<MqttPublisher> publisher, AlarmEvents alarms = AlarmEvents::FromList)
+        : publisher_(std::move(publisher)), alarms_(alarms) {}
 
-    // Publishes the snapshot's record and the alarms that changed since the previous one; once the operator
-    // disconnects, an offline record ("Отключен") in place of the last values.
+    // Publishes the snapshot's record and the alarms that changed since the previous one (from the list);
+    // once the operator disconnects, an offline record ("Отключен") in place of the last values.
     void Publish(const PanelSnapshot& snapshot);
+    // Any thread: an event of the panel's archive on its relay's event topic, with the members of
+    // qav510 events --format jsonl. An event of no relay (settings saved) has no topic and goes nowhere.
+    void PublishArchiveEvent(const archive::EventRecord& event) const;
     // "MQTT: подключено" or why not, for the panel's state.
     QString StateText() const;
 
 private:
-    std::unique_ptr<MqttPublisher> publisher_;
+    const std::unique_ptr<MqttPublisher> publisher_;
+    const AlarmEvents alarms_;
     monitor::AlarmSet published_;
     bool connected_ = false;
 };

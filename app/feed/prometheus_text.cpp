@@ -1,9 +1,10 @@
 #include "prometheus_text.h"
 
-#include <QSaveFile>
+#include <cstring>
 
 #include "QAV508DLL.h"
 #include "json_format.h"
+#include "output_file.h"
 
 namespace qav::feed {
 namespace {
@@ -68,9 +69,11 @@ QByteArray PrometheusText(const std::vector<RelayRecord>& records) {
 }
 
 QString ReplaceFile(const QString& path, const QByteArray& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        return file.errorString();
+    platform::OutputFile file(std::filesystem::path(path.toStdString()));
+    if (!file.IsOpen() ||
+        !file.Write(std::string_view(text.constData(), static_cast<std::size_t>(text.size()))) ||
+        !file.Commit()) {
+        return QString::fromLocal8Bit(std::strerror(file.Error()));
     }
     return {};
 }

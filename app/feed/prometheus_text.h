@@ -17,8 +17,8 @@ QByteArray PrometheusText(const std::vector<RelayRecord>& records);
 // A label value with its backslashes, double quotes and line feeds escaped.
 QByteArray LabelValue(const QString& text);
 
-// Writes `text` to a temporary file beside `path` and renames it over `path`. Empty on success, else the
-// reason.
+// Replaces `path` by `text` in one step, as every output file of the program is written (a device or FIFO
+// is written through, "-" is standard output). Empty on success, else the reason.
 QString ReplaceFile(const QString& path, const QByteArray& text);
 
 }  // namespace qav::feed

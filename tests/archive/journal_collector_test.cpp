@@ -199,11 +199,15 @@ TEST_F(JournalOnSim, AGapMarksAJournalThatTurnedWhileNoOneReadIt) {
 
 TEST_F(JournalOnSim, AnEmptyJournalGivesNothingAndAFailedReadMovesNothing) {
     JournalCollector collector(relay_);
+    EXPECT_TRUE(collector.PointerMoved(0));  // never read
     EXPECT_TRUE(collector.Collect(Read()).empty());
     EXPECT_FALSE(collector.Anchor().has_value());
+    EXPECT_FALSE(collector.PointerMoved(0));  // no read on every pass while the ring stays empty
+    EXPECT_TRUE(collector.PointerMoved(1));
     Raise(1);
     const RegisterRead failing = [](int32_t, int32_t, uint8_t*, int32_t) { return -1; };
     EXPECT_TRUE(collector.Collect(failing).empty());
+    EXPECT_TRUE(collector.PointerMoved(0));  // a failed read is tried again
     const std::vector<EventRecord> read = collector.Collect(Read());
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].value, 1.0);

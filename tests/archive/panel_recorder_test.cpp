@@ -10,6 +10,7 @@
 #include "eventually.h"
 #include "panel_recorder.h"
 #include "poller.h"
+#include "program_archive.h"
 #include "relay_events.h"
 #include "sim_process.h"
 #include "temp_dir.h"
@@ -85,7 +86,11 @@ protected:
     test::TempDir dir;
     std::filesystem::path file = ArchivePath(dir.Path());
     monitor::ConnectionSettings settings;
-    PanelRecorder recorder{std::make_unique<EventArchive>(file)};
+    std::atomic<int> journalReads{0};
+    PanelRecorder recorder{std::make_unique<EventArchive>(file), [this](int32_t address, int32_t retries) {
+                               ++journalReads;
+                               return LinkRegisterRead(address, retries);
+                           }};
     BlindDisplay blind;
     ArchivingDisplay archiving{blind};
     monitor::LinkRegisterSource source;
@@ -139,6 +144,49 @@ TEST_F(PanelRecorderTest, AlarmsAndConnectionEventsCarryTheRelay) {
         EXPECT_EQ(events[0].relay, relay);
         EXPECT_EQ(events[0].source, EventSource::Panel);
     }
+}
+
+// While the link is down the panel's list is empty; the first pass after it answers again tells which alarms
+// went on (not raised a second time) and which cleared meanwhile (cleared with the value last seen).
+TEST_F(PanelRecorderTest, AnAlarmOutlastingALinkLossIsRaisedOnceAndClearedWhenSeenGone) {
+    recorder.Connected(settings, 15);
+    ASSERT_TRUE(poller.Start(1));
+    ASSERT_EQ(sim.Command("alarm 12 380"), "ok");
+    ASSERT_TRUE(test::Eventually([&] { return Of12(EventKind::AlarmRaised).size() == 1; }));
+    const auto loseAndRecover = [&] {
+        recorder.LinkLost();
+        marks.ClearMarks();                                                 // as the panel empties its list
+        ASSERT_TRUE(test::Eventually([&] { return marks.IsMarked(12); }));  // listed again by a pass
+        recorder.LinkRecovered();
+    };
+
+    loseAndRecover();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // passes after the recovery
+    EXPECT_EQ(Of12(EventKind::AlarmRaised).size(), 1u);
+    EXPECT_TRUE(Of12(EventKind::AlarmCleared).empty());
+
+    recorder.LinkLost();
+    marks.ClearMarks();
+    ASSERT_EQ(sim.Command("clear all"), "ok");
+    recorder.LinkRecovered();
+    ASSERT_TRUE(test::Eventually([&] { return Of12(EventKind::AlarmCleared).size() == 1; }));
+    EXPECT_EQ(Of12(EventKind::AlarmCleared)[0].value, 380.0);
+    EXPECT_EQ(Of12(EventKind::AlarmRaised).size(), 1u);
+}
+
+// An empty journal is read at connect and not again while register 75 stands still; the first entry, which
+// leaves it standing, is read because its alarm shows.
+TEST_F(PanelRecorderTest, AnEmptyJournalIsReadOnceAndItsFirstEntryWithItsAlarm) {
+    recorder.Connected(settings, 15);
+    ASSERT_TRUE(poller.Start(1));
+    // The reads of the connect and of the alarms the relay shows at once.
+    ASSERT_TRUE(test::Eventually([&] { return journalReads.load() >= 1 && recorder.JournalIdle(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int settled = journalReads.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // passes reading register 75
+    EXPECT_EQ(journalReads.load(), settled);
+    ASSERT_EQ(sim.Command("alarm 12 380"), "ok");
+    ASSERT_TRUE(test::Eventually([&] { return JournalValues() == std::vector<int>{380}; }));
 }
 
 }  // namespace

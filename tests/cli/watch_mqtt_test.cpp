@@ -5,8 +5,11 @@
 
 #include <QJsonArray>
 #include <fstream>
+#include <iterator>
 
+#include "event_archive.h"
 #include "mqtt_broker.h"
+#include "relay_events.h"
 #include "run_tool.h"
 #include "sim_process.h"
 #include "temp_dir.h"
@@ -257,6 +260,113 @@ TEST(WatchMqttBroker, TlsWithTheBrokersCertificateAuthority) {
     const QJsonObject record = QJsonDocument::fromJson(sub.readAllStandardOutput()).object();
     EXPECT_TRUE(record[QStringLiteral("online")].toBool()) << sub.readAllStandardError().toStdString();
     EXPECT_EQ(record[QStringLiteral("address")].toInt(), 1);
+}
+
+auto EventOfKind(const std::string& topic, const QString& kind) {
+    return [topic, kind](const MqttMessage& m) {
+        return m.topic == topic && Json(m)[QStringLiteral("kind")].toString() == kind;
+    };
+}
+
+// The event topic's messages that came from the archive (the alarms that watch polls itself carry no source).
+std::vector<std::string> ArchiveEvents(const MqttSubscriber& subscriber) {
+    std::vector<std::string> events;
+    for (const MqttMessage& m : subscriber.Messages()) {
+        if (m.topic.ends_with("/event") && Json(m).contains(QStringLiteral("source"))) {
+            events.push_back(m.topic + " " + m.payload);
+        }
+    }
+    return events;
+}
+
+// Another program appends to the archive while watch runs: its events of the watched relays go out on their
+// event topic, with exactly the members qav510 events gives them.
+TEST(WatchMqttArchive, AnArchiveStartedWhileWatchRunsIsFollowed) {
+    SimProcess sim{{"--address", "1", "--address", "2"}};
+    MqttBroker broker;
+    TempDir home;
+    const QString link = QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort());
+    ASSERT_FALSE(std::filesystem::exists(home / "qav_events.db"));
+    MqttSubscriber events(broker.Port(), "qav510/+/event");
+    MqttSubscriber states(broker.Port(), "qav510/2/state");
+    WatchProcess watch(
+        QStringList{"--tcp", link, "watch", "--addresses", "1,2", "--interval", "0.2", "--quiet"} +
+            Mqtt(broker),
+        home.Path());
+    ASSERT_FALSE(states.WaitFor(Topic("qav510/2/state")).topic.empty());
+
+    const auto sync = RunTool({"--tcp", link, "--address", "2", "clock", "sync"}, home.Path());
+    ASSERT_EQ(sync.status, 0) << sync.err.toStdString();
+    const MqttMessage synced = events.WaitFor(EventOfKind("qav510/2/event", QStringLiteral("clock_sync")));
+    ASSERT_FALSE(synced.topic.empty()) << "the clock set by qav510 went out";
+    EXPECT_FALSE(synced.retained);
+    const auto listed = RunTool({"events", "--kind", "clock_sync", "--format", "jsonl"}, home.Path());
+    ASSERT_EQ(listed.status, 0);
+    EXPECT_EQ(QString::fromStdString(synced.payload + "\n"), listed.out) << "the members of qav510 events";
+    const QJsonObject event = Json(synced);
+    EXPECT_EQ(event[QStringLiteral("link")].toString(), link);
+    EXPECT_EQ(event[QStringLiteral("source")].toString(), QStringLiteral("qav510"));
+    EXPECT_FALSE(event[QStringLiteral("before")].toString().isEmpty());
+    watch.Signal(SIGTERM);
+    EXPECT_EQ(watch.Wait(), 0);
+    EXPECT_EQ(ArchiveEvents(events).size(), 1u);
+}
+
+// What the archive held when watch started is not sent again; of what comes later only the events of the
+// watched link and addresses go out, and not the archived alarms: watch publishes the alarms it polls itself.
+TEST(WatchMqttArchive, NoHistoryNorOtherRelaysNorArchivedAlarms) {
+    SimProcess sim;
+    MqttBroker broker;
+    TempDir home;
+    const QString link = QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort());
+    const archive::RelayTag relay{link, 1, 15};
+    {
+        archive::EventArchive history(home / "qav_events.db");
+        history.Append(archive::CommandEvent(relay, QStringLiteral("start")));
+        history.Append(archive::ClockSyncEvent(relay, "2026-12-13T15:04:05", "2026-12-13T15:04:06", true));
+        ASSERT_TRUE(history.Flush(5s));
+    }
+    MqttSubscriber events(broker.Port(), "qav510/#");
+    WatchProcess watch(QStringList{"--tcp", link, "watch", "--interval", "0.2", "--quiet"} + Mqtt(broker),
+                       home.Path());
+    ASSERT_FALSE(events.WaitFor(Topic("qav510/1/state")).topic.empty());
+    {
+        archive::EventArchive other(home / "qav_events.db");
+        other.Append(archive::CommandEvent({QStringLiteral("/dev/ttyS9"), 1, 15}, QStringLiteral("stop")));
+        other.Append(archive::CommandEvent({link, 3, 15}, QStringLiteral("stop")));
+        other.Append(archive::AlarmEvent(relay, true, 12, 342.0));
+        other.Append(archive::SettingsEvent(QStringLiteral("Настройки связи")));
+        other.Append(archive::CommandEvent(relay, QStringLiteral("reset")));
+        ASSERT_TRUE(other.Flush(5s));
+    }
+    const MqttMessage reset = events.WaitFor(EventOfKind("qav510/1/event", QStringLiteral("command")));
+    ASSERT_FALSE(reset.topic.empty());
+    EXPECT_EQ(Json(reset)[QStringLiteral("command")].toString(), QStringLiteral("reset"));
+    watch.Signal(SIGTERM);
+    EXPECT_EQ(watch.Wait(), 0);
+    const std::vector<std::string> sent = ArchiveEvents(events);
+    EXPECT_EQ(sent.size(), 1u) << "the archive's history, another link, an address not watched, an archived "
+                                  "alarm and an event of no relay stay off the topic; sent: "
+                               << testing::PrintToString(sent);
+}
+
+// An archive that cannot be read is passed over at every pass: the polling goes on and the file is left as
+// it was.
+TEST(WatchMqttArchive, ADamagedArchiveNeitherStopsThePollingNorIsTouched) {
+    SimProcess sim;
+    MqttBroker broker;
+    TempDir home;
+    const std::string garbage(5000, 'x');
+    std::ofstream(home / "qav_events.db", std::ios::binary) << garbage;
+    const auto run = RunTool(QStringList{"--tcp", QStringLiteral("127.0.0.1:%1").arg(sim.TcpPort()), "watch",
+                                         "--interval", "0.1", "--count", "5"} +
+                                 Mqtt(broker),
+                             home.Path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.count(QStringLiteral("\"online\": true")), 5) << run.out.toStdString();
+    std::ifstream in(home / "qav_events.db", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+    EXPECT_FALSE(std::filesystem::exists(home / "qav_events.db-wal"));
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
+#include "QAV508DLL.h"
 #include "run_tool.h"
+#include "scripted_tcp_server.h"
 #include "sim_process.h"
 #include "temp_dir.h"
 #include "watch_process.h"
@@ -184,6 +186,58 @@ TEST(WatchEnd, ReconnectsByItselfAndKeepsGoingWithoutALink) {
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(QJsonDocument::fromJson(lines[1].toUtf8()).object()[QStringLiteral("error")].toString(),
               QStringLiteral("TCP/IP - Невозможно подключиться к IP:127.0.0.1 узлу"));
+}
+
+// A relay behind a scripted gateway: the identity the link library accepts, every other register as the
+// gateway's fake device holds it.
+qav::test::Answer IdentifiedRelay(const qav::test::Bytes& request) {
+    using qav::test::FirstRegister;
+    if (request.at(7) != 0x03 || FirstRegister(request) != 0) {
+        return qav::test::DeviceAnswer(request);
+    }
+    qav::test::Bytes data;
+    for (uint16_t reg = 0; reg < qav::test::RegisterCount(request); ++reg) {
+        const uint16_t word = reg == 0   ? static_cast<uint16_t>(dll_nID)
+                              : reg == 1 ? static_cast<uint16_t>(dll_nVerMinor)
+                                         : qav::test::RegisterValue(reg);
+        data.push_back(static_cast<uint8_t>(word >> 8));
+        data.push_back(static_cast<uint8_t>(word & 0xFF));
+    }
+    return qav::test::Send(qav::test::ReadReply(request, data));
+}
+
+// A gateway that goes silent without closing its connection: after 5 s without an answer from any relay the
+// link is opened anew, as the panel's watchdog does, and the relay is online again once answers come back.
+TEST(WatchEnd, ASilentLinkIsOpenedAgainAfterFiveSeconds) {
+    qav::test::ScriptedTcpServer gateway;
+    gateway.SetDefault(IdentifiedRelay);
+    TempDir home;
+    WatchProcess watch({"--tcp", QStringLiteral("127.0.0.1:%1").arg(gateway.Port()), "--timeout", "200",
+                        "--retries", "0", "watch", "--interval", "0.2"},
+                       home.Path());
+    const QJsonObject first = watch.NextRecord();
+    ASSERT_TRUE(first[QStringLiteral("online")].toBool()) << QJsonDocument(first).toJson().toStdString();
+    const auto silentSince = std::chrono::steady_clock::now();
+    gateway.SetDefault([](const qav::test::Bytes&) { return qav::test::Answer{}; });
+    QJsonObject record;
+    for (int i = 0; i < 10 && (record.isEmpty() || record[QStringLiteral("online")].toBool()); ++i) {
+        record = watch.NextRecord();
+    }
+    ASSERT_FALSE(record[QStringLiteral("online")].toBool()) << "the silent relay is offline";
+    EXPECT_FALSE(record[QStringLiteral("error")].toString().isEmpty());
+    // The last answer came just before the silence: the link stays as it is for nearly 5 s more.
+    const auto notYet = std::chrono::duration_cast<std::chrono::milliseconds>(
+        4s - (std::chrono::steady_clock::now() - silentSince));
+    EXPECT_FALSE(gateway.WaitForConnections(2, notYet)) << "a few silent passes do not reopen the link yet";
+    EXPECT_TRUE(gateway.WaitForConnections(2, 10s)) << "the link was opened anew";
+    gateway.SetDefault(IdentifiedRelay);
+    bool back = false;
+    for (int i = 0; i < 50 && !back; ++i) {
+        back = watch.NextRecord()[QStringLiteral("online")].toBool();
+    }
+    EXPECT_TRUE(back) << "online again once the gateway answers";
+    watch.Signal(SIGTERM);
+    EXPECT_EQ(watch.Wait(), 0);
 }
 
 TEST(WatchEnd, UsageErrors) {

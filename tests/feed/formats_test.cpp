@@ -1,11 +1,14 @@
 // The record as a JSON line and as Prometheus text, exactly as the contract writes them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <future>
 
+#include "fifo_reader.h"
 #include "json_format.h"
 #include "prometheus_text.h"
 
@@ -98,6 +101,34 @@ TEST(PrometheusText, FileReplacedWholeOrLeftAlone) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("qav510.prom")})
         << "no temporary file left";
     EXPECT_NE(ReplaceFile(dir.filePath(QStringLiteral("missing/qav510.prom")), "x"), QString());
+}
+
+// The collector's folder may hold a link to the file, or a FIFO that another program reads: the link stays a
+// link and its target is replaced; the FIFO is written into, never replaced by a regular file.
+TEST(PrometheusText, ALinkStaysAndAFifoIsWrittenThrough) {
+    QTemporaryDir dir;
+    const std::filesystem::path root = dir.path().toStdString();
+    std::filesystem::create_directory(root / "data");
+    QFile old(QString::fromStdString((root / "data/qav510.prom").string()));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    std::filesystem::create_symlink("data/qav510.prom", root / "link.prom");
+    ASSERT_EQ(ReplaceFile(QString::fromStdString((root / "link.prom").string()), "one\n"), QString());
+    ASSERT_EQ(ReplaceFile(QString::fromStdString((root / "link.prom").string()), "two\n"), QString());
+    EXPECT_TRUE(std::filesystem::is_symlink(root / "link.prom"));
+    QFile target(QString::fromStdString((root / "data/qav510.prom").string()));
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), "two\n");
+    EXPECT_EQ(QDir(QString::fromStdString((root / "data").string())).entryList(QDir::Files).size(), 1)
+        << "no temporary file left beside the target";
+
+    const std::filesystem::path fifo = root / "fifo.prom";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::future<std::string> read = std::async(
+        std::launch::async, [&fifo] { return qav::test::ReadFifoFor(fifo, std::chrono::seconds(5)); });
+    ASSERT_EQ(ReplaceFile(QString::fromStdString(fifo.string()), "# pass\n"), QString());
+    EXPECT_EQ(read.get(), "# pass\n");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "html_dialog.h"
 #include "live_wait.h"
+#include "report_content_dlg.h"
 
 namespace qav::panel {
 namespace {
@@ -47,11 +48,26 @@ JournalWindows DesktopJournalWindows() {
             [](const QString& file, QWidget* parent) {
                 CHtmlDialog viewer(file, parent);
                 viewer.exec();
+            },
+            [](QWidget* parent) -> std::optional<ReportContent> {
+                CReportContentDlg dialog(parent);
+                if (dialog.exec() != QDialog::Accepted) {
+                    return std::nullopt;
+                }
+                return ReportContent{dialog.Archive()};
             }};
 }
 
 void RunJournalReport(const JournalSubject& subject, platform::Prompt& prompt, const JournalWindows& windows,
                       QWidget* parent) {
+    ReportContent content;
+    if (windows.chooseContent) {
+        std::optional<ReportContent> chosen = windows.chooseContent(parent);
+        if (!chosen) {
+            return;
+        }
+        content = std::move(*chosen);
+    }
     const QString file = windows.chooseFile(parent);
     if (file.isEmpty()) {
         return;
@@ -64,9 +80,14 @@ void RunJournalReport(const JournalSubject& subject, platform::Prompt& prompt, c
         inputs.identity = subject.identity;
         inputs.firmware = subject.firmware;
         inputs.address = subject.address;
-        // Up to 51 reads, each of them up to (retries + 1) time-outs: the window keeps painting meanwhile.
+        // Up to 51 reads, each of them up to (retries + 1) time-outs, and the archive's query (which may wait
+        // for another program's write): the window keeps painting meanwhile.
         RunKeepingWindowAlive([&] {
             inputs.journalRows = JournalRows(LinkRegisterRead(subject.address, subject.retries));
+            if (content.archive) {
+                inputs.archiveSection = ArchiveSectionHtml(
+                    ReadArchivePeriod(subject.archiveFile, *content.archive), *content.archive);
+            }
             return 0;
         });
         inputs.panelRows = PanelRows(subject.alarmRows ? subject.alarmRows() : std::vector<PanelAlarmRow>{});

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <QString>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "archive_section.h"
 #include "journal_report.h"
 #include "prompt.h"
 
@@ -21,6 +24,13 @@ struct JournalSubject {
     int32_t retries = 3;
     // Read once the journal has been read, so that the alarms listed meanwhile are in.
     std::function<std::vector<PanelAlarmRow>()> alarmRows;
+    // The program's event archive, for the section the operator may add.
+    std::filesystem::path archiveFile{};
+};
+
+// What the operator asked the report to hold beyond the journal and the alarm list.
+struct ReportContent {
+    std::optional<ArchivePeriod> archive;  // the archive's events of this period
 };
 
 struct JournalWindows {
@@ -28,9 +38,12 @@ struct JournalWindows {
     std::function<QString(QWidget* parent)> chooseFile;
     // The viewer, modal.
     std::function<void(const QString& file, QWidget* parent)> view;
+    // The report's content, asked before the file: nothing when cancelled. Without it the report is the
+    // journal and the alarm list alone.
+    std::function<std::optional<ReportContent>(QWidget* parent)> chooseContent{};
 };
 
-// The save dialog ("Файл HTML (*.html)", "report.html") and CHtmlDialog.
+// CReportContentDlg, the save dialog ("Файл HTML (*.html)", "report.html") and CHtmlDialog.
 JournalWindows DesktopJournalWindows();
 
 void RunJournalReport(const JournalSubject& subject, platform::Prompt& prompt, const JournalWindows& windows,

@@ -1,6 +1,8 @@
 #include "journal_report.h"
 
 #include <QFile>
+#include <QSet>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <array>
 #include <string_view>
@@ -31,6 +33,7 @@ constexpr std::array kMarkers = {
     MarkerName{"DEVICE_LAN", ReportMarker::DeviceLan},
     MarkerName{"EVENT_TABLE_DEVICE", ReportMarker::EventTableDevice},
     MarkerName{"EVENT_TABLE_DATA", ReportMarker::EventTableData},
+    MarkerName{"EVENT_ARCHIVE", ReportMarker::EventArchive},
 };
 
 // Both row formats: every tag on a line of its own, each line after CR LF.
@@ -56,6 +59,37 @@ uint16_t Word(const uint8_t* bytes) {
 
 QString TwoDigits(int value) {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+// The characters windows-1251 has beyond ASCII.
+const QSet<char32_t>& Cp1251Letters() {
+    static const QSet<char32_t> letters = [] {
+        QByteArray upper;
+        for (int byte = 0x80; byte <= 0xFF; ++byte) {
+            upper += static_cast<char>(byte);
+        }
+        QSet<char32_t> set;
+        const QString decoded = QStringDecoder("windows-1251").decode(upper);
+        for (const char32_t c : decoded.toUcs4()) {
+            set.insert(c);
+        }
+        set.remove(QChar::ReplacementCharacter);  // the one byte the code page leaves undefined
+        return set;
+    }();
+    return letters;
+}
+
+QByteArray HtmlCp1251(const QString& text) {
+    QString mapped;
+    mapped.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        if (c < 0x80 || Cp1251Letters().contains(c)) {
+            mapped += QString::fromUcs4(&c, 1);
+        } else {
+            mapped += QStringLiteral("&#%1;").arg(static_cast<uint32_t>(c));
+        }
+    }
+    return QStringEncoder("windows-1251").encode(mapped);
 }
 
 }  // namespace
@@ -160,7 +194,6 @@ QString PanelRows(const std::vector<PanelAlarmRow>& rows) {
 }
 
 QByteArray BuildReport(QByteArrayView templateBytes, const ReportInputs& inputs) {
-    QStringEncoder encoder("windows-1251");
     const auto text = [&inputs](ReportMarker marker) -> QString {
         const QDate date = inputs.now.date();
         const QTime time = inputs.now.time();
@@ -180,12 +213,14 @@ QByteArray BuildReport(QByteArrayView templateBytes, const ReportInputs& inputs)
                 return inputs.journalRows;
             case ReportMarker::EventTableData:
                 return inputs.panelRows;
+            case ReportMarker::EventArchive:
+                return inputs.archiveSection;
         }
         return {};
     };
     return ExpandTemplate(templateBytes, [&](QByteArrayView name) -> QByteArray {
         const std::optional<ReportMarker> marker = MatchMarker(name);
-        return marker ? QByteArray(encoder.encode(text(*marker))) : QByteArray();
+        return marker ? HtmlCp1251(text(*marker)) : QByteArray();
     });
 }
 

@@ -32,7 +32,8 @@ enum class ReportMarker {
     DeviceFirmware,
     DeviceLan,
     EventTableDevice,
-    EventTableData
+    EventTableData,
+    EventArchive
 };
 
 // The marker a name stands for: the first whose name begins the given one (so DEVICE_NAMES is DEVICE_NAME);
@@ -72,9 +73,12 @@ struct ReportInputs {
     int32_t address = 1;
     QString journalRows;  // JournalRows
     QString panelRows;    // PanelRows
+    // The archive's events (ArchiveSectionHtml) when the operator asked for them; nothing otherwise.
+    QString archiveSection;
 };
 
-// The template expanded with `inputs`, every replacement in windows-1251.
+// The template expanded with `inputs`, every replacement in windows-1251; a character that code page lacks
+// is written as an HTML character reference, so that no text comes out as "?".
 QByteArray BuildReport(QByteArrayView templateBytes, const ReportInputs& inputs);
 
 // The template the program carries; nothing when it cannot be found.

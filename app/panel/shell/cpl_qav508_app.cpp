@@ -86,7 +86,11 @@ int CCPL_QAV508App::RunPanel(settings::SharedSettings& settings, const std::file
     CCPL_QAV508Dlg panel(settings, prompt_);
     panel.SetEventRecorder(&events);
     ShellHooks hooks;
-    hooks.journalSubject = [&panel] { return panel.JournalSubjectNow(); };
+    hooks.journalSubject = [&panel, &root] {
+        JournalSubject subject = panel.JournalSubjectNow();
+        subject.archiveFile = archive::ArchivePath(root);
+        return subject;
+    };
     hooks.connectedPort = [&panel] { return panel.ConnectedSerialPort(); };
     ShellCommands commands(settings, prompt_, PasswordAsker(prompt_, &panel), &panel, std::move(hooks));
     CTrayIcon tray(ProgramTrayImages(), &panel);
@@ -150,7 +154,7 @@ int CCPL_QAV508App::RunPanel(settings::SharedSettings& settings, const std::file
     QObject::connect(&commands, &ShellCommands::settingsClosed, &panel, &CCPL_QAV508Dlg::ApplySettings);
 
     QObject::connect(&data, &database::CDataDlg::damagedDaysFound, &tray, &CTrayIcon::Tell);
-    const std::unique_ptr<QObject> publishing = StartPanelPublishing(panel, settings);
+    const std::unique_ptr<QObject> publishing = StartPanelPublishing(panel, settings, &events.Archive());
     QObject::connect(&panel, &CCPL_QAV508Dlg::displayTick, &tray, [&tray, &data] {
         const database::Recorder& recorder = data.RecorderState();
         tray.Update(

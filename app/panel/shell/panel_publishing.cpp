@@ -17,9 +17,19 @@ namespace {
 class Publishing : public QObject {
 public:
     Publishing(CCPL_QAV508Dlg& panel, settings::SharedSettings& settings,
-               std::unique_ptr<feed::PanelFeed> feed)
-        : panel_(panel), settings_(settings), feed_(std::move(feed)) {
+               std::unique_ptr<feed::PanelFeed> feed, archive::EventArchive* archive)
+        : panel_(panel), settings_(settings), feed_(std::move(feed)), archive_(archive) {
         connect(&panel_, &CCPL_QAV508Dlg::displayTick, this, [this] { Tick(); });
+        if (archive_) {
+            const feed::PanelFeed* events = feed_.get();
+            archive_->SetListener(
+                [events](const archive::EventRecord& event) { events->PublishArchiveEvent(event); });
+        }
+    }
+    ~Publishing() override {
+        if (archive_) {
+            archive_->SetListener({});
+        }
     }
 
 private:
@@ -42,11 +52,13 @@ private:
     CCPL_QAV508Dlg& panel_;
     settings::SharedSettings& settings_;
     std::unique_ptr<feed::PanelFeed> feed_;
+    archive::EventArchive* archive_;
 };
 
 }  // namespace
 
-std::unique_ptr<QObject> StartPanelPublishing(CCPL_QAV508Dlg& panel, settings::SharedSettings& settings) {
+std::unique_ptr<QObject> StartPanelPublishing(CCPL_QAV508Dlg& panel, settings::SharedSettings& settings,
+                                              archive::EventArchive* archive) {
     const settings::MqttProfile profile = settings::ReadMqttProfile(platform::ProfilePath());
     if (profile.host.empty()) {
         return nullptr;
@@ -55,9 +67,12 @@ std::unique_ptr<QObject> StartPanelPublishing(CCPL_QAV508Dlg& panel, settings::S
     const std::optional<feed::MqttSettings> mqtt = feed::MqttSettingsFrom(profile, problem);
     try {
         if (mqtt) {
+            const feed::AlarmEvents alarms =
+                archive ? feed::AlarmEvents::FromArchive : feed::AlarmEvents::FromList;
             return std::make_unique<Publishing>(
                 panel, settings,
-                std::make_unique<feed::PanelFeed>(std::make_unique<feed::MqttPublisher>(*mqtt)));
+                std::make_unique<feed::PanelFeed>(std::make_unique<feed::MqttPublisher>(*mqtt), alarms),
+                archive);
         }
     } catch (const std::runtime_error& error) {
         problem = QString::fromLocal8Bit(error.what());

@@ -10,15 +10,19 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "event_format.h"
+#include "event_store.h"
 #include "main_panel_dlg.h"
 #include "mqtt_broker.h"
 #include "mqtt_dlg.h"
 #include "mqtt_profile.h"
 #include "panel_publishing.h"
+#include "panel_recorder.h"
 #include "scripted_prompt.h"
 #include "settings_store.h"
 #include "sim_process.h"
@@ -139,6 +143,90 @@ TEST_F(PanelPublishingTest, TheConnectedPanelPublishesItsRelay) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !sub.WaitFor(offline, std::chrono::milliseconds(0)).topic.empty(); }, 10000))
         << "the last values do not stay retained as if the relay were still watched";
+    panel.AllowClose();
+    panel.close();
+}
+
+// With the panel's archive every event it records goes out on the relay's event topic, exactly as the archive
+// holds it (the members of qav510 events --format jsonl), and each alarm once: in the archive's form, which
+// carries the value at the trip, not also in the alarm list's.
+TEST_F(PanelPublishingTest, TheArchivesEventsGoOutAndEachAlarmOnce) {
+    MqttBroker broker;
+    settings::MqttProfile profile;
+    profile.host = "127.0.0.1";
+    profile.port = broker.Port();
+    profile.topic = "desk";
+    ASSERT_TRUE(settings::WriteMqttProfile(dir / "CPL_QAV510.INI", profile));
+    sim.Command("alarm 12 342");
+    MqttSubscriber sub(broker.Port(), "desk/#");
+    const auto kind = [](const QString& name) {
+        return [name](const MqttMessage& m) {
+            return m.topic == "desk/1/event" && Json(m)[QStringLiteral("kind")].toString() == name;
+        };
+    };
+
+    archive::PanelRecorder recorder(std::make_unique<archive::EventArchive>(dir / "qav_events.db"));
+    CCPL_QAV508Dlg panel(settings, prompt);
+    panel.SetEventRecorder(&recorder);
+    panel.show();
+    const std::unique_ptr<QObject> publishing = StartPanelPublishing(panel, settings, &recorder.Archive());
+    ASSERT_NE(publishing, nullptr);
+    panel.Controls().connect->click();
+    ASSERT_TRUE(panel.IsConnected());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !sub.WaitFor(
+                           [](const MqttMessage& m) {
+                               return m.topic == "desk/1/state" &&
+                                      Json(m)[QStringLiteral("alarms")].toArray() == QJsonArray{12};
+                           },
+                           std::chrono::milliseconds(0))
+                        .topic.empty();
+        },
+        10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.JournalIdle(); }, 10000));
+    panel.Disconnect();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !sub.WaitFor(kind(QStringLiteral("disconnect")), std::chrono::milliseconds(0))
+                        .topic.empty();
+        },
+        10000));
+    ASSERT_TRUE(recorder.Archive().Flush(std::chrono::seconds(5)));
+
+    archive::EventStore store;
+    ASSERT_EQ(store.Open(dir / "qav_events.db", false), archive::StoreStatus::Ok);
+    std::vector<archive::EventRecord> archived;
+    ASSERT_EQ(store.Query({}, archived), archive::StoreStatus::Ok);
+    std::vector<std::string> expected;
+    for (const archive::EventRecord& event : archived) {
+        expected.push_back(archive::EventJsonLine(event).toStdString());
+    }
+    std::sort(expected.begin(), expected.end());
+    // The archive's own thread and the window's hand events to it side by side: the topic has them all, in
+    // the order each thread handed them.
+    std::vector<std::string> published;
+    const auto collect = [&] {
+        published.clear();
+        for (const MqttMessage& m : sub.Messages()) {
+            if (m.topic == "desk/1/event") {
+                EXPECT_FALSE(m.retained);
+                published.push_back(m.payload);
+            }
+        }
+        std::sort(published.begin(), published.end());
+        return published.size() >= expected.size();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(collect, 5000));
+    EXPECT_EQ(published, expected) << "every archived event once, as qav510 events gives it";
+    const auto raised = std::count_if(published.begin(), published.end(), [](const std::string& p) {
+        return p.find("\"alarm_raised\"") != std::string::npos;
+    });
+    EXPECT_EQ(raised, 1);
+    const MqttMessage alarm = sub.WaitFor(kind(QStringLiteral("alarm_raised")), std::chrono::milliseconds(0));
+    EXPECT_EQ(Json(alarm)[QStringLiteral("alarm")].toInt(), 12);
+    EXPECT_EQ(Json(alarm)[QStringLiteral("value")].toDouble(), 342.0) << "the value at the trip";
+    EXPECT_EQ(Json(alarm)[QStringLiteral("source")].toString(), QStringLiteral("panel"));
     panel.AllowClose();
     panel.close();
 }
