@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libmodbus-dev libmosquitto-dev
   qt6-base-dev qt6-translations-l10n libxlsxwriter-dev libsqlite3-dev
-  socat xvfb xauth mosquitto mosquitto-clients prometheus
+  socat xvfb xauth mosquitto mosquitto-clients prometheus sqlite3
   python3 python3-pymodbus python3-serial-asyncio python3-openpyxl
   dpkg-dev scdoc lintian desktop-file-utils appstream
 )

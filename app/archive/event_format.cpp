@@ -1,14 +1,27 @@
 #include "event_format.h"
 
-#include <QStringList>
-
 namespace qav::archive {
 
 namespace {
 
+bool NeedsJsonEscape(const QByteArray& utf8) {
+    for (const char c : utf8) {
+        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) {
+            return true;
+        }
+    }
+    return false;
+}
+
 QByteArray JsonString(const QString& text) {
-    QByteArray out = "\"";
-    for (const char c : text.toUtf8()) {
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size() + 2);
+    out += '"';
+    if (!NeedsJsonEscape(utf8)) {
+        return out.append(utf8).append('"');
+    }
+    for (const char c : utf8) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
@@ -19,7 +32,8 @@ QByteArray JsonString(const QString& text) {
             out += c;
         }
     }
-    return out + '"';
+    out += '"';
+    return out;
 }
 
 QString Number(std::optional<double> value) {
@@ -30,13 +44,21 @@ QString Integer(std::optional<int64_t> value) {
     return value ? QString::number(*value) : QString();
 }
 
-QByteArray CsvCell(const QString& text) {
+// A cell after the separator of the one before; quoted when it holds a separator, a quote or a line break.
+void AppendCsvCell(QByteArray& line, const QString& text, bool first = false) {
+    if (!first) {
+        line += ';';
+    }
+    if (text.isEmpty()) {
+        return;
+    }
     QByteArray cell = text.toUtf8();
     if (cell.contains(';') || cell.contains('"') || cell.contains('\n') || cell.contains('\r')) {
         cell.replace("\"", "\"\"");
-        cell = '"' + cell + '"';
+        line.append('"').append(cell).append('"');
+    } else {
+        line += cell;
     }
-    return cell;
 }
 
 // JSON Lines members in the contract's order.
@@ -52,14 +74,18 @@ public:
     void Integer(const char* name, std::optional<int64_t> value) {
         Member(name, value ? QByteArray::number(*value) : QByteArray("null"));
     }
-    QByteArray Done() const { return '{' + body_ + '}'; }
+    QByteArray Done() const {
+        QByteArray done;
+        done.reserve(body_.size() + 2);
+        return done.append('{').append(body_).append('}');
+    }
 
 private:
     void Member(const char* name, const QByteArray& json) {
         if (!body_.isEmpty()) {
             body_ += ", ";
         }
-        body_ += '"' + QByteArray(name) + "\": " + json;
+        body_.append('"').append(name).append("\": ").append(json);
     }
     QByteArray body_;
 };
@@ -71,6 +97,12 @@ std::optional<int64_t> Wide(std::optional<int> value) {
 }  // namespace
 
 QString RelayText(const RelayTag& relay) {
+    // The rows of a query name one relay or a few, one after another: the last text is given again.
+    thread_local RelayTag lastRelay;
+    thread_local QString lastText;
+    if (relay == lastRelay && !lastText.isNull()) {
+        return lastText;
+    }
     QString text = relay.link;
     if (relay.address) {
         text += QStringLiteral(" адрес %1").arg(*relay.address);
@@ -78,18 +110,28 @@ QString RelayText(const RelayTag& relay) {
     if (relay.firmware) {
         text += QStringLiteral(" (прошивка %1)").arg(*relay.firmware);
     }
-    return text.trimmed();
+    lastRelay = relay;
+    lastText = text.trimmed();
+    return lastText;
 }
 
 QString EventTextLine(const EventRecord& event) {
-    QStringList parts{event.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), KindTitle(event.kind)};
+    const QString stamp = StampText(event.time, StampStyle::Text);
+    const QString kind = KindTitle(event.kind);
     const QString relay = RelayText(event.relay);
+    const QString source = SourceName(event.source);
+    const QLatin1String gap("  ");
+    QString line;
+    // Made in one piece: each '+' of QString would make a string of its own.
+    line.reserve(stamp.size() + kind.size() + relay.size() + event.text.size() + event.user.size() +
+                 event.host.size() + source.size() + 16);
+    line.append(stamp).append(gap).append(kind);
     if (!relay.isEmpty()) {
-        parts << relay;
+        line.append(gap).append(relay);
     }
-    parts << event.text
-          << QStringLiteral("(%1@%2, %3)").arg(event.user, event.host, SourceName(event.source));
-    return parts.join(QStringLiteral("  "));
+    line.append(gap).append(event.text).append(gap).append(u'(').append(event.user).append(u'@');
+    line.append(event.host).append(QLatin1String(", ")).append(source).append(u')');
+    return line;
 }
 
 QByteArray CsvHeader() {
@@ -99,32 +141,32 @@ QByteArray CsvHeader() {
 }
 
 QByteArray EventCsvLine(const EventRecord& e) {
-    const QStringList cells{IsoLocalTime(e.time),
-                            KindName(e.kind),
-                            e.relay.link,
-                            Integer(Wide(e.relay.address)),
-                            Integer(Wide(e.relay.firmware)),
-                            e.user,
-                            e.host,
-                            SourceName(e.source),
-                            e.text,
-                            Integer(Wide(e.alarm)),
-                            Number(e.value),
-                            e.relayTime,
-                            Integer(e.lost),
-                            e.command,
-                            Integer(Wide(e.reg)),
-                            e.name,
-                            Number(e.oldValue),
-                            Number(e.newValue),
-                            e.origin,
-                            e.before,
-                            e.after};
     QByteArray line;
-    for (qsizetype i = 0; i < cells.size(); ++i) {
-        line += (i > 0 ? ";" : "") + CsvCell(cells[i]);
+    line.reserve(256);
+    AppendCsvCell(line, IsoLocalTime(e.time), true);
+    for (const QString& cell : {KindName(e.kind),
+                                e.relay.link,
+                                Integer(Wide(e.relay.address)),
+                                Integer(Wide(e.relay.firmware)),
+                                e.user,
+                                e.host,
+                                SourceName(e.source),
+                                e.text,
+                                Integer(Wide(e.alarm)),
+                                Number(e.value),
+                                e.relayTime,
+                                Integer(e.lost),
+                                e.command,
+                                Integer(Wide(e.reg)),
+                                e.name,
+                                Number(e.oldValue),
+                                Number(e.newValue),
+                                e.origin,
+                                e.before,
+                                e.after}) {
+        AppendCsvCell(line, cell);
     }
-    return line + '\n';
+    return line.append('\n');
 }
 
 QByteArray EventJsonLine(const EventRecord& e) {

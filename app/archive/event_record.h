@@ -80,10 +80,19 @@ struct EventRecord {
     friend bool operator==(const EventRecord&, const EventRecord&) = default;
 };
 
-// The computer's local time now, to the millisecond.
+// The computer's local time now, to the millisecond, with the offset from UTC it has now.
 QDateTime LocalNow();
-// "2026-12-13T15:04:05.123+03:00": milliseconds and a numeric offset, never "Z".
-QString IsoLocalTime(const QDateTime& time);
+// The moment `msecs` (since 1970 UTC) as a local time `offsetSeconds` east of UTC.
+QDateTime AtOffset(qint64 msecs, int offsetSeconds);
+
+// A moment's local time as the archive's texts write it.
+enum class StampStyle {
+    Iso,       // "2026-12-13T15:04:05.123+03:00": milliseconds and a numeric offset, never "Z"
+    Text,      // "2026-12-13 15:04:05.123"
+    DayFirst,  // "13.12.2026 15:04:05"
+};
+QString StampText(const QDateTime& time, StampStyle style);
+QString IsoLocalTime(const QDateTime& time);  // StampText(time, StampStyle::Iso)
 
 // The events of each kind, stamped now, with the Russian text the window shows; the source, user and host are
 // the archive's.

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
-#include <QTimeZone>
+#include <QStringEncoder>
+#include <array>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -10,7 +12,10 @@ namespace qav::archive {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// 1: the events table with an index on (time_ms, kind). 2: the index on time_ms alone, whose entries (time,
+// id) are in the order the queries give, so that a month is read in its order and the window's newest rows
+// are read without sorting the whole period.
+constexpr int kSchemaVersion = 2;
 // How long a write waits for another program's transaction on the same file.
 constexpr int kBusyWaitMs = 5000;
 
@@ -23,8 +28,13 @@ constexpr const char* kSchema =
     " user TEXT, host TEXT, source TEXT NOT NULL, text TEXT NOT NULL,"
     " alarm INTEGER, value REAL, relay_time TEXT, position INTEGER, lost INTEGER, command TEXT,"
     " register INTEGER, name TEXT, old REAL, new REAL, origin TEXT, before TEXT, after TEXT);"
-    "CREATE INDEX IF NOT EXISTS events_time_kind ON events(time_ms, kind);"
+    "CREATE INDEX IF NOT EXISTS events_time ON events(time_ms);"
     "CREATE INDEX IF NOT EXISTS events_journal ON events(link, address, id) WHERE kind = 'journal';";
+
+// From version 1 to 2; the events stay as they are.
+constexpr const char* kMigration1 =
+    "DROP INDEX IF EXISTS events_time_kind;"
+    "CREATE INDEX IF NOT EXISTS events_time ON events(time_ms);";
 
 constexpr const char* kColumns =
     "time_ms, utc_offset, kind, link, address, firmware, user, host, source, text, alarm, value, relay_time, "
@@ -61,6 +71,10 @@ public:
         const QByteArray utf8 = text.toUtf8();
         sqlite3_bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
     }
+    // Text that outlives the statement's step.
+    void BindStatic(int index, const QByteArray& text) {
+        sqlite3_bind_text(stmt_, index, text.constData(), static_cast<int>(text.size()), SQLITE_STATIC);
+    }
     void Bind(int index, std::optional<int64_t> number) {
         number ? sqlite3_bind_int64(stmt_, index, *number) : sqlite3_bind_null(stmt_, index);
     }
@@ -92,52 +106,134 @@ private:
     bool owned_ = true;
 };
 
-void BindEvent(Statement& s, const EventRecord& e) {
+// The names of the kinds as the file stores them.
+const std::vector<QByteArray>& KindKeys() {
+    static const std::vector<QByteArray> keys = [] {
+        std::vector<QByteArray> made;
+        for (EventKind kind : AllKinds()) {
+            made.push_back(KindName(kind).toLatin1());
+        }
+        return made;
+    }();
+    return keys;
+}
+
+const QByteArray& KindKey(EventKind kind) {
+    return KindKeys()[static_cast<std::size_t>(kind)];
+}
+
+bool ColumnIs(const Statement& s, int column, const QByteArray& text) {
+    return sqlite3_column_bytes(s.get(), column) == text.size() &&
+           std::memcmp(sqlite3_column_text(s.get(), column), text.constData(), text.size()) == 0;
+}
+
+// The UTF-8 of the texts of one insert, in one buffer kept from event to event that does not move while they
+// are bound: SQLite takes them without a copy of its own, and no text needs an allocation of its own.
+class Utf8Texts {
+public:
+    // Room for `texts`, about to be bound.
+    void Prepare(std::initializer_list<const QString*> texts) {
+        qsizetype need = 0;
+        for (const QString* text : texts) {
+            need += encoder_.requiredSpace(text->size());
+        }
+        if (static_cast<qsizetype>(buffer_.size()) < need) {
+            buffer_.resize(static_cast<std::size_t>(need));
+        }
+        end_ = buffer_.data();
+    }
+    void Bind(Statement& s, int index, const QString& text) {
+        if (text.isNull()) {
+            sqlite3_bind_null(s.get(), index);
+            return;
+        }
+        char* start = end_;
+        end_ = encoder_.appendToBuffer(end_, text);
+        sqlite3_bind_text(s.get(), index, start, static_cast<int>(end_ - start), SQLITE_STATIC);
+    }
+
+private:
+    QStringEncoder encoder_{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    std::vector<char> buffer_;
+    char* end_ = nullptr;
+};
+
+void BindEvent(Statement& s, Utf8Texts& texts, const EventRecord& e) {
+    static const QString none = QStringLiteral("");
+    const QString& text = e.text.isNull() ? none : e.text;
+    texts.Prepare({&e.relay.link, &e.user, &e.host, &text, &e.relayTime, &e.command, &e.name, &e.origin,
+                   &e.before, &e.after});
     s.Bind(1, std::optional<int64_t>(e.time.toMSecsSinceEpoch()));
     s.Bind(2, std::optional<int>(e.time.offsetFromUtc()));
-    s.Bind(3, KindName(e.kind));
-    s.Bind(4, e.relay.link);
+    s.BindStatic(3, KindKey(e.kind));
+    texts.Bind(s, 4, e.relay.link);
     s.Bind(5, e.relay.address);
     s.Bind(6, e.relay.firmware);
-    s.Bind(7, e.user);
-    s.Bind(8, e.host);
-    s.Bind(9, SourceName(e.source));
-    s.Bind(10, e.text.isNull() ? QStringLiteral("") : e.text);
+    texts.Bind(s, 7, e.user);
+    texts.Bind(s, 8, e.host);
+    static const QByteArray panel = SourceName(EventSource::Panel).toLatin1();
+    static const QByteArray tool = SourceName(EventSource::Tool).toLatin1();
+    s.BindStatic(9, e.source == EventSource::Panel ? panel : tool);
+    texts.Bind(s, 10, text);
     s.Bind(11, e.alarm);
     s.Bind(12, e.value);
-    s.Bind(13, e.relayTime);
+    texts.Bind(s, 13, e.relayTime);
     s.Bind(14, e.position);
     s.Bind(15, e.lost);
-    s.Bind(16, e.command);
+    texts.Bind(s, 16, e.command);
     s.Bind(17, e.reg);
-    s.Bind(18, e.name);
+    texts.Bind(s, 18, e.name);
     s.Bind(19, e.oldValue);
     s.Bind(20, e.newValue);
-    s.Bind(21, e.origin);
-    s.Bind(22, e.before);
-    s.Bind(23, e.after);
+    texts.Bind(s, 21, e.origin);
+    texts.Bind(s, 22, e.before);
+    texts.Bind(s, 23, e.after);
 }
 
-// A zone of a fixed offset, made once: making one for every row of a long query would cost more than reading
-// the row.
-const QTimeZone& ZoneOf(int offsetSeconds) {
-    thread_local std::map<int, QTimeZone> zones;
-    auto found = zones.find(offsetSeconds);
-    if (found == zones.end()) {
-        found = zones.emplace(offsetSeconds, QTimeZone(offsetSeconds)).first;
+// The texts of a query's rows that repeat from row to row (the link, the user, the host): the last one is
+// given again, shared, instead of a new string for every row.
+class RepeatedTexts {
+public:
+    const QString& Text(const Statement& s, int column) {
+        Last& last = last_[column];
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), column));
+        const int size = sqlite3_column_bytes(s.get(), column);
+        if (bytes == nullptr) {
+            last.null = true;
+            last.text = QString();
+        } else if (last.null || last.bytes.size() != size ||
+                   std::memcmp(last.bytes.constData(), bytes, size) != 0) {
+            last.null = false;
+            last.bytes = QByteArray(bytes, size);
+            last.text = QString::fromUtf8(last.bytes);
+        }
+        return last.text;
     }
-    return found->second;
-}
 
-EventRecord ReadEvent(const Statement& s) {
+private:
+    struct Last {
+        bool null = true;
+        QByteArray bytes;
+        QString text;
+    };
+    std::array<Last, 32> last_;
+};
+
+EventRecord ReadEvent(const Statement& s, RepeatedTexts& repeated) {
     EventRecord e;
-    e.time = QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(s.get(), 0),
-                                            ZoneOf(sqlite3_column_int(s.get(), 1)));
-    e.kind = KindFromName(s.Text(2)).value_or(EventKind::Settings);
-    e.relay = {s.Text(3), s.Int(4), s.Int(5)};
-    e.user = s.Text(6);
-    e.host = s.Text(7);
-    e.source = s.Text(8) == QLatin1String("qav510") ? EventSource::Tool : EventSource::Panel;
+    e.time = AtOffset(sqlite3_column_int64(s.get(), 0), sqlite3_column_int(s.get(), 1));
+    e.kind = EventKind::Settings;
+    for (EventKind kind : AllKinds()) {
+        if (ColumnIs(s, 2, KindKey(kind))) {
+            e.kind = kind;
+            break;
+        }
+    }
+    e.relay = {repeated.Text(s, 3), s.Int(4), s.Int(5)};
+    e.user = repeated.Text(s, 6);
+    e.host = repeated.Text(s, 7);
+    static const QByteArray tool = SourceName(EventSource::Tool).toLatin1();
+    e.source = ColumnIs(s, 8, tool) ? EventSource::Tool : EventSource::Panel;
     e.text = s.Text(9);
     e.alarm = s.Int(10);
     e.value = s.Real(11);
@@ -233,11 +329,10 @@ StoreStatus EventStore::Open(const std::filesystem::path& file, bool create) {
     // every commit: with NORMAL a power cut may take back every commit since the last checkpoint, while
     // with FULL it can lose only what was not yet committed, the event in flight.
     StoreStatus status = Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+    int version = 0;
     if (status == StoreStatus::Ok) {
-        Statement version(db_, QStringLiteral("PRAGMA user_version"));
-        code = version.Prepared() == SQLITE_OK ? sqlite3_step(version.get()) : version.Prepared();
-        status = Status(code);
-        if (status == StoreStatus::Ok && code == SQLITE_ROW && sqlite3_column_int(version.get(), 0) == 0) {
+        status = UserVersion(version);
+        if (status == StoreStatus::Ok && version == 0) {
             status = Exec((QByteArray(kSchema) + "PRAGMA user_version=" + QByteArray::number(kSchemaVersion))
                               .constData());
         }
@@ -253,8 +348,40 @@ StoreStatus EventStore::Open(const std::filesystem::path& file, bool create) {
             status = StoreStatus::Damaged;
         }
     }
+    if (status == StoreStatus::Ok && version == 1) {
+        status = Migrate();
+    }
     if (status != StoreStatus::Ok) {
         Close();
+    }
+    return status;
+}
+
+StoreStatus EventStore::UserVersion(int& version) {
+    Statement s(db_, QStringLiteral("PRAGMA user_version"));
+    const int code = s.Prepared() == SQLITE_OK ? sqlite3_step(s.get()) : s.Prepared();
+    version = code == SQLITE_ROW ? sqlite3_column_int(s.get(), 0) : 0;
+    return Status(code);
+}
+
+StoreStatus EventStore::Migrate() {
+    // In one transaction, taken before the version is read again: another program opening the file at the
+    // same time migrates it first or finds it migrated.
+    StoreStatus status = Exec("BEGIN IMMEDIATE");
+    if (status != StoreStatus::Ok) {
+        return status;
+    }
+    int version = 0;
+    status = UserVersion(version);
+    if (status == StoreStatus::Ok && version == 1) {
+        status = Exec((QByteArray(kMigration1) + "PRAGMA user_version=" + QByteArray::number(kSchemaVersion))
+                          .constData());
+    }
+    if (status == StoreStatus::Ok) {
+        status = Exec("COMMIT");
+    }
+    if (status != StoreStatus::Ok) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     return status;
 }
@@ -287,8 +414,9 @@ StoreStatus EventStore::ReadAfter(int64_t after, int limit,
     s.Bind(1, std::optional<int64_t>(after));
     s.Bind(2, std::optional<int>(limit));
     int code = SQLITE_ROW;
+    RepeatedTexts repeated;
     while ((code = sqlite3_step(s.get())) == SQLITE_ROW) {
-        out.emplace_back(sqlite3_column_int64(s.get(), 23), ReadEvent(s));
+        out.emplace_back(sqlite3_column_int64(s.get(), 23), ReadEvent(s, repeated));
     }
     if (code != SQLITE_DONE) {
         lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
@@ -328,7 +456,8 @@ std::optional<EventRecord> EventStore::LastJournalEntry(const QString& link, int
     if (sqlite3_step(s.get()) != SQLITE_ROW) {
         return std::nullopt;
     }
-    return ReadEvent(s);
+    RepeatedTexts repeated;
+    return ReadEvent(s, repeated);
 }
 
 std::vector<bool> EventStore::AlreadyArchived(std::span<const EventRecord> events) {
@@ -380,8 +509,9 @@ StoreStatus EventStore::InsertOne(const EventRecord& event) {
             return Status(code);
         }
     }
+    thread_local Utf8Texts texts;
     Statement s(insert_);
-    BindEvent(s, event);
+    BindEvent(s, texts, event);
     const int code = sqlite3_step(s.get());
     if (code != SQLITE_DONE) {
         lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
@@ -449,8 +579,9 @@ StoreStatus EventStore::Query(const EventQuery& query, std::vector<EventRecord>&
         s.Bind(3, query.text);
     }
     int code = SQLITE_ROW;
+    RepeatedTexts repeated;
     while ((code = sqlite3_step(s.get())) == SQLITE_ROW) {
-        out.push_back(ReadEvent(s));
+        out.push_back(ReadEvent(s, repeated));
     }
     if (code != SQLITE_DONE) {
         lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));

@@ -73,6 +73,9 @@ public:
 private:
     StoreStatus Status(int code);
     StoreStatus Exec(const char* sql);
+    StoreStatus UserVersion(int& version);
+    // Brings a file of the previous schema to this one, keeping its events.
+    StoreStatus Migrate();
     StoreStatus InsertOne(const EventRecord& event);
     // Journal entries of `events` already in the archive: those up to the relay's newest archived entry.
     std::vector<bool> AlreadyArchived(std::span<const EventRecord> events);

@@ -27,7 +27,7 @@ QStringList EventColumns() {
 }
 
 QStringList EventCells(const EventRecord& event) {
-    return {event.time.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
+    return {StampText(event.time, StampStyle::DayFirst),
             KindTitle(event.kind),
             RelayText({event.relay.link, event.relay.address, std::nullopt}),
             event.text,

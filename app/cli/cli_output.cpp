@@ -10,16 +10,23 @@ namespace {
 
 bool progressShown = false;
 
-void Write(std::FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
+void Write(std::FILE* stream, const QByteArray& bytes) {
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
     std::fflush(stream);
+}
+
+void Write(std::FILE* stream, const QString& text) {
+    Write(stream, text.toUtf8());
 }
 
 }  // namespace
 
 void PrintResult(const QString& line) {
     Write(stdout, line + QLatin1Char('\n'));
+}
+
+void PrintResultBytes(const QByteArray& lines) {
+    Write(stdout, lines);
 }
 
 void PrintMessage(const QString& text) {

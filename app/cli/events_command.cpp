@@ -15,6 +15,8 @@ namespace {
 
 enum class Format { Text, Csv, Jsonl };
 
+constexpr qsizetype kOutputBlock = 64 * 1024;
+
 // YYYY-MM-DD or YYYY-MM-DDTHH:MM in local time: the first moment it names, or with `end` the last.
 QDateTime Moment(const std::string& option, const std::string& text, bool end) {
     const QString value = QString::fromStdString(text);
@@ -99,21 +101,30 @@ int RunEvents(CommandContext& context) {
                               .arg(QString::fromStdString(file.string()), store.LastError())};
         }
     }
-    if (format == Format::Csv) {
-        PrintResult(QString::fromUtf8(archive::CsvHeader()).chopped(1));
-    }
+    // The lines go out in blocks: a write for every line of a month's thousands would cost more than
+    // making them.
+    QByteArray lines = format == Format::Csv ? archive::CsvHeader() : QByteArray();
     for (const archive::EventRecord& event : events) {
         switch (format) {
             case Format::Text:
-                PrintResult(archive::EventTextLine(event));
+                lines += archive::EventTextLine(event).toUtf8();
+                lines += '\n';
                 break;
             case Format::Csv:
-                PrintResult(QString::fromUtf8(archive::EventCsvLine(event)).chopped(1));
+                lines += archive::EventCsvLine(event);
                 break;
             case Format::Jsonl:
-                PrintResult(QString::fromUtf8(archive::EventJsonLine(event)));
+                lines += archive::EventJsonLine(event);
+                lines += '\n';
                 break;
         }
+        if (lines.size() >= kOutputBlock) {
+            PrintResultBytes(lines);
+            lines.resize(0);
+        }
+    }
+    if (!lines.isEmpty()) {
+        PrintResultBytes(lines);
     }
     return kExitSuccess;
 }

@@ -2,6 +2,8 @@
 // that another reader archived already are not archived twice.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <QTimeZone>
 
 #include "event_archive.h"
@@ -122,6 +124,77 @@ TEST(EventStore, JournalEntriesArchivedByAnotherReaderAreLeftOut) {
     }
     EXPECT_EQ(positions, (std::vector<int>{110, 111, 112, 113, 213}));
     EXPECT_EQ(first.LastJournalEntry(kRelay.link, 1)->position, 13);
+}
+
+// Plain SQL on a file, for what only SQLite itself may write or read; the first column of the last row.
+QString Sql(const std::filesystem::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    QString last;
+    const auto row = [](void* out, int, char** values, char**) {
+        *static_cast<QString*>(out) = QString::fromUtf8(values[0] ? values[0] : "NULL");
+        return 0;
+    };
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, row, &last, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+    return last;
+}
+
+TEST(EventStore, AnArchiveOfThePreviousSchemaKeepsItsEventsAndIsIndexedAnew) {
+    TempDir dir;
+    const std::filesystem::path file = ArchivePath(dir.Path());
+    // The file as the previous version made it: its table, its two indexes and two events, one a journal
+    // entry (2026-12-13T12:04:06.001Z at +03:00, then a command).
+    Sql(file,
+        "PRAGMA journal_mode=WAL;"
+        "CREATE TABLE events(id INTEGER PRIMARY KEY, time_ms INTEGER NOT NULL, utc_offset INTEGER NOT NULL,"
+        " kind TEXT NOT NULL, link TEXT, address INTEGER, firmware INTEGER, user TEXT, host TEXT,"
+        " source TEXT NOT NULL, text TEXT NOT NULL, alarm INTEGER, value REAL, relay_time TEXT,"
+        " position INTEGER, lost INTEGER, command TEXT, register INTEGER, name TEXT, old REAL, new REAL,"
+        " origin TEXT, before TEXT, after TEXT);"
+        "CREATE INDEX events_time_kind ON events(time_ms, kind);"
+        "CREATE INDEX events_journal ON events(link, address, id) WHERE kind = 'journal';"
+        "INSERT INTO events(time_ms, utc_offset, kind, link, address, firmware, user, host, source, text,"
+        " alarm, value, relay_time, position) VALUES(1797163446001, 10800, 'journal', '127.0.0.1:5020', 1,"
+        " 15, 'оператор', 'pc1', 'panel', 'Журнал реле', 0, 5.7, '2026-12-13T15:04:05', 7);"
+        "INSERT INTO events(time_ms, utc_offset, kind, link, address, firmware, user, host, source, text,"
+        " command) VALUES(1797163447000, 10800, 'command', '127.0.0.1:5020', 1, 15, 'оператор', 'pc1',"
+        " 'qav510', 'Команда: пуск', 'start');"
+        "PRAGMA user_version=1;");
+
+    EventStore store;
+    ASSERT_EQ(store.Open(file, false), StoreStatus::Ok) << store.LastError().toStdString();
+    std::vector<EventRecord> kept;
+    ASSERT_EQ(store.Query({}, kept), StoreStatus::Ok);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(IsoLocalTime(kept[0].time), QStringLiteral("2026-12-13T15:04:06.001+03:00"));
+    EXPECT_EQ(kept[0].kind, EventKind::Journal);
+    EXPECT_EQ(kept[0].value, 5.7);
+    EXPECT_EQ(kept[0].user, QStringLiteral("оператор"));
+    EXPECT_EQ(kept[1].command, QStringLiteral("start"));
+    EXPECT_EQ(kept[1].source, EventSource::Tool);
+
+    // The journal entry it held is still known: read again, it is not archived twice.
+    EventRecord again = JournalEvent(kRelay, 0, 57, QStringLiteral("2026-12-13T15:04:05"), 7);
+    ASSERT_EQ(
+        store.Insert(std::vector<EventRecord>{
+            again, Stamped(CommandEvent(kRelay, QStringLiteral("stop")), "2026-12-13T15:05:00.000+03:00")}),
+        StoreStatus::Ok);
+    ASSERT_EQ(store.Query({}, kept), StoreStatus::Ok);
+    EXPECT_EQ(kept.size(), 3u);
+    store.Close();
+
+    EXPECT_EQ(Sql(file, "PRAGMA user_version"), QStringLiteral("2"));
+    EXPECT_EQ(Sql(file,
+                  "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master "
+                  "WHERE type = 'index' ORDER BY name)"),
+              QStringLiteral("events_journal,events_time"));
+    // Opened again, as migrated.
+    ASSERT_EQ(store.Open(file, false), StoreStatus::Ok);
+    ASSERT_EQ(store.Query({}, kept), StoreStatus::Ok);
+    EXPECT_EQ(kept.size(), 3u);
 }
 
 TEST(EventStore, AFileThatIsNoArchiveIsDamaged) {
