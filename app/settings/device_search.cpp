@@ -32,8 +32,8 @@ public:
             std::size_t received = 0;
             uint32_t deviceError = 0;
             result = link::SerialAttempt(fd_, request, {data, sizeof data}, step_.protocol == 1,
-                                         static_cast<uint32_t>(step_.timeoutMs), {tx_, rx_, ascii_, line_}, {},
-                                         deviceError, received);
+                                         static_cast<uint32_t>(step_.timeoutMs), {tx_, rx_, ascii_, line_},
+                                         {}, deviceError, received);
         }
         if (result >= 4) {
             identity = static_cast<uint16_t>(data[0] << 8 | data[1]);

@@ -40,9 +40,9 @@ int32_t Attempt(const Request& request, Destination destination, bool ascii) {
     LinkState& state = State();
     std::size_t received = 0;
     uint32_t deviceError = 0;
-    const int32_t result =
-        SerialAttempt(fd, request, destination, ascii, state.timeoutMs.load(), {state.tx, state.rx, Ascii(), Line()},
-                      {LinkCancelled, trace::Sent}, deviceError, received);
+    const int32_t result = SerialAttempt(fd, request, destination, ascii, state.timeoutMs.load(),
+                                         {state.tx, state.rx, Ascii(), Line()}, {LinkCancelled, trace::Sent},
+                                         deviceError, received);
     if (result == MB_ERR_EXCEPTION) {
         state.deviceError.store(deviceError);
     }
