@@ -51,7 +51,7 @@ void SerialServer::Run() {
         if (ready == 0) {
             SerialRequest request;
             if (rtu_.Flush(request)) {
-                Reply(request);
+                Reply(request, lastRead_);
             }
             continue;
         }
@@ -62,6 +62,7 @@ void SerialServer::Run() {
         }
         const ssize_t n = read(port_.Fd(), chunk, sizeof chunk);
         if (n > 0) {
+            lastRead_ = std::chrono::steady_clock::now();
             Received(chunk, static_cast<std::size_t>(n));
         }
     }
@@ -72,18 +73,18 @@ void SerialServer::Received(const uint8_t* data, std::size_t size) {
     if (mode_ == SerialMode::kRtu) {
         rtu_.Append({data, size});
         while (rtu_.Next(request)) {
-            Reply(request);
+            Reply(request, lastRead_);
         }
         return;
     }
     for (std::size_t i = 0; i < size; ++i) {
         if (ascii_.Feed(data[i], request)) {
-            Reply(request);
+            Reply(request, lastRead_);
         }
     }
 }
 
-void SerialServer::Reply(const SerialRequest& request) {
+void SerialServer::Reply(const SerialRequest& request, std::chrono::steady_clock::time_point arrived) {
     // A line at another speed than the relay's carries only garbage, which the relay never answers.
     if (baud_ != 0 && port_.MasterSpeed() != baud_) {
         return;
@@ -98,9 +99,11 @@ void SerialServer::Reply(const SerialRequest& request) {
                                  ? EncodeRtu(request.address, answer.pdu, answer.corrupt, frame)
                                  : EncodeAscii(request.address, answer.pdu, answer.corrupt, frame);
     // A pseudo-terminal delivers the request at once, where a line would still be carrying it; then the
-    // reply leaves after the silence that ends the request and takes its own time on the line.
+    // reply leaves after the silence that ends the request and takes its own time on the line. The time is
+    // counted from the request's arrival: the relay answers within the silence, not after it.
     const std::size_t requestCharacters = mode_ == SerialMode::kRtu ? request.size + 3 : 2 * request.size + 7;
-    if (stop_.Pause(slave_.ResponseDelay() + TransactionLineTime(requestCharacters, size, mode_, baud_))) {
+    if (stop_.PauseUntil(arrived + slave_.ResponseDelay() +
+                         TransactionLineTime(requestCharacters, size, mode_, baud_))) {
         Send(frame, size);
     }
 }

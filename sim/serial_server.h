@@ -27,7 +27,8 @@ public:
 private:
     void Run();
     void Received(const uint8_t* data, std::size_t size);
-    void Reply(const SerialRequest& request);
+    // Answers `request`, whose last byte was read at `arrived`.
+    void Reply(const SerialRequest& request, std::chrono::steady_clock::time_point arrived);
     void Send(const uint8_t* data, std::size_t size);
     // The silence that ends an RTU frame.
     std::chrono::microseconds FrameGap() const;
@@ -36,6 +37,8 @@ private:
     PtyPort& port_;
     SerialMode mode_;
     unsigned baud_;
+    // When the latest bytes were read from the port.
+    std::chrono::steady_clock::time_point lastRead_;
     RtuRequestReader rtu_;
     AsciiRequestReader ascii_;
     StopSignal stop_;

@@ -27,7 +27,10 @@ void StopSignal::Raise() {
 }
 
 bool StopSignal::Pause(std::chrono::nanoseconds duration) const {
-    const auto deadline = std::chrono::steady_clock::now() + duration;
+    return PauseUntil(std::chrono::steady_clock::now() + duration);
+}
+
+bool StopSignal::PauseUntil(std::chrono::steady_clock::time_point deadline) const {
     while (!Raised()) {
         const auto left = deadline - std::chrono::steady_clock::now();
         if (left <= std::chrono::nanoseconds{0}) {

@@ -19,6 +19,8 @@ public:
     int Fd() const { return fd_; }
     // Waits `duration`; false when the stop came first.
     bool Pause(std::chrono::nanoseconds duration) const;
+    // Waits until `deadline`; false when the stop came first.
+    bool PauseUntil(std::chrono::steady_clock::time_point deadline) const;
 
 private:
     int fd_;

@@ -32,8 +32,8 @@ public:
             std::size_t received = 0;
             uint32_t deviceError = 0;
             result = link::SerialAttempt(fd_, request, {data, sizeof data}, step_.protocol == 1,
-                                         static_cast<uint32_t>(step_.timeoutMs), {tx_, rx_, ascii_}, {},
-                                         deviceError, received);
+                                         static_cast<uint32_t>(step_.timeoutMs), {tx_, rx_, ascii_, line_},
+                                         {}, deviceError, received);
         }
         if (result >= 4) {
             identity = static_cast<uint16_t>(data[0] << 8 | data[1]);
@@ -48,6 +48,7 @@ private:
     uint8_t tx_[link::kBufferSize] = {};
     uint8_t rx_[link::kBufferSize] = {};
     link::AsciiReceiver ascii_;
+    link::LineActivity line_;
 };
 
 void Notice(const SearchEvents& events, std::size_t index, const QString& text) {

@@ -1,10 +1,12 @@
 // One qav510 watch pass over N relays on one simulated RTU line at 19200 bit/s, beside the line's physical
-// limit for the same transactions (goal: within 10 %): every character of 11 bits (8 data, 2 stop), and each
-// frame followed by the 3.5-character silence that ends it. The simulator paces a transaction as request,
-// one silence and reply (the request reaches it at once over the pseudo-terminal): the limit with one silence
-// a transaction is what this line can give at best, and the one with two what a real line gives.
+// limit for the same transactions (goal: within 10 %): every character of 11 bits (start, 8 data, 2 stop, as
+// the link sets the line up), and each frame, request and reply, followed by the 3.5-character silence that
+// ends it. The simulator paces request, silence and reply (the request reaches it at once over the
+// pseudo-terminal); the master keeps the silence after the reply before its next request. The pass's time
+// is shown split into the two.
 //
 //   bench_feed_rtu [RELAYS] [PASSES]     (8, 5)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -35,6 +37,26 @@ private:
     qav::monitor::LinkRegisterSource link_;
 };
 
+// Where a pass's time goes: from each request's hand-over to the port to the end of its attempt (the line,
+// the simulator and the wake-ups on both sides), and the rest (the master between transactions).
+struct AttemptClock {
+    std::chrono::steady_clock::time_point sent;
+    double inAttempts = 0;
+    double worstAttempt = 0;
+
+    static void Report(void* context, int32_t direction, const uint8_t*, int32_t, int32_t) {
+        auto& clock = *static_cast<AttemptClock*>(context);
+        const auto now = std::chrono::steady_clock::now();
+        if (direction == QAV_TRACE_SENT) {
+            clock.sent = now;
+            return;
+        }
+        const double attempt = std::chrono::duration<double>(now - clock.sent).count();
+        clock.inAttempts += attempt;
+        clock.worstAttempt = std::max(clock.worstAttempt, attempt);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,38 +83,49 @@ int main(int argc, char** argv) {
     }
     constexpr double kBaud = 19200;
     constexpr double kBitsPerCharacter = 11;
+    constexpr double kSilence = 3.5;  // characters
+    double best = 1e9;
     double worst = 0;
     double total = 0;
-    double totalPhysical = 0;
     long offline = 0;
+    AttemptClock attempts;
+    DLL_SetTraceCallback(&AttemptClock::Report, &attempts);
     for (int p = 0; p < passes; ++p) {
         source.transactions = 0;
         source.characters = 0;
+        attempts = {};
         const auto start = std::chrono::steady_clock::now();
         for (auto& reader : readers) {
             offline += reader.ReadPass(link, 0, events).online ? 0 : 1;
         }
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const auto limit = [&](double silences) {
-            return (static_cast<double>(source.characters) +
-                    silences * 3.5 * static_cast<double>(source.transactions)) *
-                   kBitsPerCharacter / kBaud;
-        };
-        const double ratio = seconds / limit(1);
+        const auto lineTime = [](double characters) { return characters * kBitsPerCharacter / kBaud; };
+        const double silences = lineTime(kSilence * static_cast<double>(source.transactions));
+        const double frames = lineTime(static_cast<double>(source.characters));
+        const double limit = frames + 2 * silences;
+        const double ratio = seconds / limit;
+        best = std::min(best, ratio);
         worst = std::max(worst, ratio);
         total += ratio;
-        totalPhysical += seconds / limit(2);
         std::printf(
-            "pass %d: %ld transactions, %.3f s; limit %.3f s with one silence a transaction (%+.1f %%), "
-            "%.3f s with two (%+.1f %%)\n",
-            p + 1, source.transactions, seconds, limit(1), 100 * (ratio - 1), limit(2),
-            100 * (seconds / limit(2) - 1));
+            "pass %d: %ld transactions, %.3f s beside a limit of %.3f s (%+.1f %%); request, silence and "
+            "reply %.3f s beside %.3f s, worst %.1f ms; after the replies %.3f s beside %.3f s of silence\n",
+            p + 1, source.transactions, seconds, limit, 100 * (ratio - 1), attempts.inAttempts,
+            frames + silences, 1000 * attempts.worstAttempt, seconds - attempts.inAttempts, silences);
     }
+    DLL_SetTraceCallback(nullptr, nullptr);
     COM_Close();
+    double load = 0;
+    if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(file, "%lf", &load) != 1) {
+            load = 0;
+        }
+        std::fclose(file);
+    }
     std::printf(
-        "relays %d on one RTU line at 19200 bit/s: mean %+.1f %%, worst %+.1f %% beside the simulated "
-        "line's limit (goal within 10 %%); mean %+.1f %% beside a real line's; %ld offline records\n",
-        relays, 100 * (total / passes - 1), 100 * (worst - 1), 100 * (totalPhysical / passes - 1), offline);
+        "relays %d on one RTU line at 19200 bit/s: mean %+.1f %% (best %+.1f %%, worst %+.1f %%) beside the "
+        "line's limit (goal within 10 %%); %ld offline records; load average %.2f\n",
+        relays, 100 * (total / passes - 1), 100 * (best - 1), 100 * (worst - 1), offline, load);
     return 0;
 }

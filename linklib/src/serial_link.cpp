@@ -14,10 +14,14 @@ namespace {
 
 std::atomic<int> g_port{-1};
 
-// The body collector of ASCII replies; used only by the attempt holding the bus.
+// The body collector of ASCII replies and the line's activity; used only by the attempt holding the bus.
 AsciiReceiver& Ascii() {
     static AsciiReceiver receiver;
     return receiver;
+}
+LineActivity& Line() {
+    static LineActivity line;
+    return line;
 }
 
 void ClosePort() {
@@ -36,9 +40,9 @@ int32_t Attempt(const Request& request, Destination destination, bool ascii) {
     LinkState& state = State();
     std::size_t received = 0;
     uint32_t deviceError = 0;
-    const int32_t result =
-        SerialAttempt(fd, request, destination, ascii, state.timeoutMs.load(), {state.tx, state.rx, Ascii()},
-                      {LinkCancelled, trace::Sent}, deviceError, received);
+    const int32_t result = SerialAttempt(fd, request, destination, ascii, state.timeoutMs.load(),
+                                         {state.tx, state.rx, Ascii(), Line()}, {LinkCancelled, trace::Sent},
+                                         deviceError, received);
     if (result == MB_ERR_EXCEPTION) {
         state.deviceError.store(deviceError);
     }
@@ -85,6 +89,7 @@ int32_t COM_Open(const char16_t* port) {
         return -1;
     }
     g_port.store(fd);
+    Line() = {};
     if (State().protocol.load() == 1) {
         BindLink({AsciiRead, AsciiWrite, nullptr});
     } else {

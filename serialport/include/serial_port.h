@@ -3,6 +3,7 @@
 // process-wide link and a caller with ports of its own (the device search) share them.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,12 +26,25 @@ void CloseSerial(int fd);
 // 0 = 1, else 2. False when the port refused them.
 bool ConfigureSerial(int fd, int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits);
 
-// What one attempt works with: its frames' buffers (kBufferSize each) and the ASCII body collector.
+// When the port last saw a byte of a frame go out or come in. An RTU frame ends with 3.5 characters of
+// silence, which every device on the line needs to tell it from the next one: a request that follows a reply
+// closely waits for that silence first.
+struct LineActivity {
+    std::chrono::steady_clock::time_point lastByte{};
+};
+
+// What one attempt works with: its frames' buffers (kBufferSize each), the ASCII body collector and the
+// port's line activity, kept from one attempt to the next.
 struct AttemptBuffers {
     uint8_t* tx;
     uint8_t* rx;
     AsciiReceiver& ascii;
+    LineActivity& line;
 };
+
+// The 3.5 characters of silence that end an RTU frame at the port's speed and character frame (start bit,
+// data bits, parity bit, stop bits); zero when the speed is not known.
+std::chrono::microseconds FrameSilence(int fd);
 
 // Hooks of an attempt; both may be null. `cancelled` ends a wait at once with -100; `sent` sees the request
 // as written, before the reply's time-out starts.

@@ -8,10 +8,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "QAV508DLL.h"
 
@@ -22,6 +24,47 @@ using Clock = std::chrono::steady_clock;
 
 speed_t Speed(int32_t index) {
     return index == 1 ? B19200 : B9600;
+}
+
+long BitsPerSecond(speed_t speed) {
+    switch (speed) {
+        case B1200:
+            return 1200;
+        case B2400:
+            return 2400;
+        case B4800:
+            return 4800;
+        case B9600:
+            return 9600;
+        case B19200:
+            return 19200;
+        case B38400:
+            return 38400;
+        case B57600:
+            return 57600;
+        case B115200:
+            return 115200;
+        default:
+            return 0;
+    }
+}
+
+// Waits until the line has been silent for `silence` since its last byte. Bytes that still come meanwhile
+// (the tail of a frame longer than its header said, noise) are dropped and start the silence anew; a line
+// that never falls silent is waited for until `limit` at most.
+void AwaitSilence(int fd, LineActivity& line, std::chrono::microseconds silence, Clock::time_point limit) {
+    for (;;) {
+        const Clock::time_point quiet = std::min(line.lastByte + silence, limit);
+        if (Clock::now() >= quiet) {
+            return;
+        }
+        std::this_thread::sleep_until(quiet);
+        int waiting = 0;
+        if (ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) {
+            tcflush(fd, TCIFLUSH);
+            line.lastByte = Clock::now();
+        }
+    }
 }
 
 // A pseudo-terminal has no parity and always reports 8 data bits, and may refuse the whole request for
@@ -124,17 +167,41 @@ bool ConfigureSerial(int fd, int32_t baud, int32_t dataBits, int32_t parity, int
     return applied;
 }
 
+std::chrono::microseconds FrameSilence(int fd) {
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0) {
+        return std::chrono::microseconds{0};
+    }
+    const long baud = BitsPerSecond(cfgetospeed(&tio));
+    if (baud == 0) {
+        return std::chrono::microseconds{0};
+    }
+    if (baud > 19200) {
+        return std::chrono::microseconds{1750};  // above 19200 bit/s the silence is fixed
+    }
+    const long bits = 1 + ((tio.c_cflag & CSIZE) == CS7 ? 7 : 8) + ((tio.c_cflag & PARENB) ? 1 : 0) +
+                      ((tio.c_cflag & CSTOPB) ? 2 : 1);
+    return std::chrono::microseconds{7 * bits * 1000000 / (2 * baud)};
+}
+
 int32_t SerialAttempt(int fd, const Request& request, Destination destination, bool ascii, uint32_t timeoutMs,
                       AttemptBuffers buffers, AttemptHooks hooks, uint32_t& deviceError,
                       std::size_t& received) {
     const std::size_t txSize =
         ascii ? BuildAsciiRequest(request, buffers.tx) : BuildRtuRequest(request, buffers.tx);
 
+    // The reply before this request may have ended an instant ago (its length told where it ended): the
+    // devices on the line know this request for a new frame only after the silence. ASCII frames are told
+    // apart by their characters.
+    if (!ascii) {
+        AwaitSilence(fd, buffers.line, FrameSilence(fd), Clock::now() + std::chrono::milliseconds(timeoutMs));
+    }
     // Bytes of an earlier, late reply must never be taken for this one.
     tcflush(fd, TCIOFLUSH);
     if (!WriteFrame(fd, buffers.tx, txSize, hooks)) {
         return MB_ERR_IO;
     }
+    buffers.line.lastByte = Clock::now();
     if (hooks.sent != nullptr) {
         hooks.sent(buffers.tx, txSize);
     }
@@ -165,6 +232,9 @@ int32_t SerialAttempt(int fd, const Request& request, Destination destination, b
                 return MB_ERR_IO;
             }
             const std::size_t got = n > 0 ? static_cast<std::size_t>(n) : 0;
+            if (got > 0) {
+                buffers.line.lastByte = Clock::now();
+            }
             std::optional<int32_t> result;
             if (ascii) {
                 if (buffers.ascii.Feed(buffers.rx + received, got)) {

@@ -1,6 +1,7 @@
 // The serial transport through the exported interface: the library opens the slave side of a pseudo-terminal
 // as its port, a scripted device (tests/support/serial_device.h) plays the relay on the master side.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "QAV508DLL.h"
+#include "eventually.h"
 #include "pty_pair.h"
 #include "serial_child.h"
 #include "serial_device.h"
@@ -292,25 +294,29 @@ class SerialRetry : public SerialLink, public ::testing::WithParamInterface<Retr
 
 TEST_P(SerialRetry, MakesItsAttempts) {
     const RetryCase& c = GetParam();
-    constexpr Ms kTimeout = 100ms;
+    // Where the device answers some attempt, the answer must never miss its time-out on a loaded machine:
+    // the time-out is long. Where it never answers, every attempt waits the time-out out: it is short.
+    const bool answers = !c.rest.empty() || std::any_of(c.first.begin(), c.first.end(),
+                                                        [](const Answer& a) { return !a.empty(); });
+    const Ms timeout = answers ? 1000ms : 100ms;
     SerialDevice device(pty_, c.framing);
     for (const Answer& answer : c.first) {
         device.Then([answer](const Bytes&) { return answer; });
     }
     device.SetDefault([&c](const Bytes&) { return c.rest; });
-    ASSERT_NO_FATAL_FAILURE(Open(c.framing, static_cast<uint32_t>(kTimeout.count())));
+    ASSERT_NO_FATAL_FAILURE(Open(c.framing, static_cast<uint32_t>(timeout.count())));
 
     const auto start = Clock::now();
     EXPECT_EQ(Call(kRead, c.retries), c.result);
     const Ms elapsed = Since(start);
     EXPECT_EQ(MODBUS_GetDeviceError(), c.deviceError);
-    // Every silent attempt waits out the whole time-out, and nothing else takes long.
+    // Every silent attempt waits out the whole time-out, and no answered one waits for it.
     std::size_t silent = 0;
     for (std::size_t i = 0; i < c.requests; ++i) {
         silent += (i < c.first.size() ? c.first[i] : c.rest).empty() ? 1 : 0;
     }
-    EXPECT_GE(elapsed, kTimeout * static_cast<int>(silent));
-    EXPECT_LT(elapsed, kTimeout * static_cast<int>(silent) + 700ms);
+    EXPECT_GE(elapsed, timeout * static_cast<int>(silent));
+    EXPECT_LT(elapsed, timeout * static_cast<int>(silent) + 900ms);
     std::this_thread::sleep_for(150ms);  // no attempt follows the call's return
     EXPECT_EQ(device.RequestCount(), c.requests);
     for (const Bytes& request : device.Requests()) {
@@ -370,7 +376,13 @@ TEST_P(SerialFraming, LateReplyToAnEarlierRequestIsDiscarded) {
     ASSERT_NO_FATAL_FAILURE(Open(GetParam(), 60));
 
     EXPECT_EQ(Call(kRead), MB_ERR_TIMEOUT);
-    std::this_thread::sleep_for(200ms);  // the late reply has arrived meanwhile
+    // The late reply waits in the port's input queue, however late the device ran.
+    const auto waiting = [this] {
+        int count = 0;
+        return ioctl(pty_.SlaveFd(), FIONREAD, &count) == 0 ? count : 0;
+    };
+    ASSERT_TRUE(qav::test::Eventually(
+        [&] { return waiting() >= static_cast<int>(StaleReply(GetParam()).size()); }, 5s));
     DLL_SetIOTimeout(1000);
     Bytes data;
     EXPECT_EQ(Call(kRead, 0, &data), 4);
@@ -424,7 +436,7 @@ class SerialNoise : public SerialLink, public ::testing::WithParamInterface<Nois
 
 TEST_P(SerialNoise, EndsTheAttempt) {
     const NoiseCase& c = GetParam();
-    constexpr Ms kTimeout = 400ms;  // long enough that an early end stands out on a loaded machine
+    constexpr Ms kTimeout = 1000ms;  // long enough that an early end stands out on a loaded machine
     SerialDevice device(pty_, c.framing);
     device.SetDefault([&c](const Bytes&) { return c.noise; });
     ASSERT_NO_FATAL_FAILURE(Open(c.framing, static_cast<uint32_t>(kTimeout.count())));
@@ -446,9 +458,10 @@ INSTANTIATE_TEST_SUITE_P(
         NoiseCase{"RtuOtherBytes", kRtu, Repeat({0xAA, 0x55, 0xF0, 0x0F}, 60, 5ms), MB_ERR_FRAME},
         NoiseCase{"RtuOwnAddressThenNoise", kRtu, Repeat({0x01, 0x07, 0x55, 0xAA}, 60, 5ms), MB_ERR_FRAME},
         NoiseCase{"RtuSlowNoise", kRtu, Repeat({0x42}, 20, 10ms), MB_ERR_FRAME},
-        NoiseCase{"AsciiHexWithoutColon", kAscii, Repeat(Text("0103040A0102EB\r\n"), 40, 10ms),
+        // Noise that still comes at the deadline.
+        NoiseCase{"AsciiHexWithoutColon", kAscii, Repeat(Text("0103040A0102EB\r\n"), 60, 20ms),
                   MB_ERR_TIMEOUT},
-        NoiseCase{"AsciiBinaryNoise", kAscii, Repeat({0xAA, 0x55, 0x0D, 0x0A, 0x00}, 40, 10ms),
+        NoiseCase{"AsciiBinaryNoise", kAscii, Repeat({0xAA, 0x55, 0x0D, 0x0A, 0x00}, 120, 10ms),
                   MB_ERR_TIMEOUT}),
     CaseName<NoiseCase>);
 
