@@ -38,6 +38,8 @@ public:
     // it: a read is due. Also true before the first read and after a failed one. The first entry of an
     // empty ring leaves the pointer where it was: an alarm raised is the other sign that a read is due.
     bool PointerMoved(uint16_t newest) const;
+    // Register 75 as the last complete read found it; -1 before the first read and after a failed one.
+    int SeenPointer() const { return seen_.value_or(-1); }
 
     // Reads what is new since the anchor: a gap event first when the ring turned past the anchor, then the
     // new entries oldest first. A relay never read gives every entry of its ring and no gap. A failed read

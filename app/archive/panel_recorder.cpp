@@ -55,6 +55,7 @@ void PanelRecorder::Connected(const monitor::ConnectionSettings& settings, int f
         retries_ = settings.retries;
         ++generation_;
         collector_.reset();
+        pointerSeen_ = -1;
         LoseSightOfAlarms();
         if (relay != relay_) {
             unseen_.clear();  // another relay's alarms are not this one's to clear
@@ -77,6 +78,7 @@ void PanelRecorder::Disconnected() {
         relay = relay_;
         ++generation_;
         due_ = false;
+        pointerSeen_ = -1;
         LoseSightOfAlarms();
     }
     archive_->Append(LinkEvent(relay, EventKind::Disconnect));
@@ -117,6 +119,9 @@ void PanelRecorder::Due() {
 }
 
 void PanelRecorder::JournalPointer(uint16_t newest) {
+    if (pointerSeen_.load(std::memory_order_relaxed) == newest) {
+        return;
+    }
     bool moved = false;
     {
         const std::lock_guard lock(mutex_);
@@ -209,6 +214,7 @@ void PanelRecorder::RunJournal() {
         reading_ = false;
         if (generation == generation_) {
             collector_ = std::move(collector);
+            pointerSeen_ = collector_->SeenPointer();
             archive_->Append(std::move(events));
         }
     }

@@ -63,6 +63,8 @@ private:
     int32_t retries_ = 0;
     uint64_t generation_ = 0;  // a new connection makes an older read's result stale
     std::optional<JournalCollector> collector_;
+    // The collector's SeenPointer, for the poller to pass by without the lock when register 75 stands still.
+    std::atomic<int> pointerSeen_{-1};
     std::map<int, std::optional<double>> listed_;  // alarms on the panel's list, with their values
     // Alarms the panel's list held when it lost sight of the relay: one listed again is the same alarm,
     // one not listed by the first pass after the relay answers again has cleared meanwhile.
