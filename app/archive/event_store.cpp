@@ -311,10 +311,9 @@ StoreStatus EventStore::Exec(const char* sql) {
     return Status(code);
 }
 
-StoreStatus EventStore::Open(const std::filesystem::path& file, bool create) {
+StoreStatus EventStore::OpenFile(const std::filesystem::path& file, int flags) {
     Close();
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
-    int code = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
+    const int code = sqlite3_open_v2(file.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK) {
         lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
         const StoreStatus status = Status(code);
@@ -322,6 +321,14 @@ StoreStatus EventStore::Open(const std::filesystem::path& file, bool create) {
         return status;
     }
     sqlite3_extended_result_codes(db_, 1);
+    return StoreStatus::Ok;
+}
+
+StoreStatus EventStore::Open(const std::filesystem::path& file, bool create) {
+    if (const StoreStatus opened = OpenFile(file, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
+        opened != StoreStatus::Ok) {
+        return opened;
+    }
     sqlite3_busy_timeout(db_, kBusyWaitMs);
     sqlite3_create_function(db_, "qav_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                             ContainsFunction, nullptr, nullptr);
@@ -387,16 +394,7 @@ StoreStatus EventStore::Migrate() {
 }
 
 StoreStatus EventStore::OpenForReading(const std::filesystem::path& file) {
-    Close();
-    const int code = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (code != SQLITE_OK) {
-        lastError_ = QString::fromUtf8(sqlite3_errmsg(db_));
-        const StoreStatus status = Status(code);
-        Close();
-        return status;
-    }
-    sqlite3_extended_result_codes(db_, 1);
-    return StoreStatus::Ok;
+    return OpenFile(file, SQLITE_OPEN_READONLY);
 }
 
 StoreStatus EventStore::ReadAfter(int64_t after, int limit,

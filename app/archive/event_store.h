@@ -71,6 +71,8 @@ public:
     QString LastError() const { return lastError_; }
 
 private:
+    // Opens `file` with sqlite3_open_v2's `flags`; nothing more is set up.
+    StoreStatus OpenFile(const std::filesystem::path& file, int flags);
     StoreStatus Status(int code);
     StoreStatus Exec(const char* sql);
     StoreStatus UserVersion(int& version);
