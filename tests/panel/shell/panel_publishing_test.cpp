@@ -59,6 +59,14 @@ protected:
         EXPECT_TRUE(settings.Save());
     }
     ~PanelPublishingTest() override { unsetenv("QAV510_HOME"); }
+    // The profile's [mqtt] section pointing at `broker`, under the topic "desk".
+    bool PublishTo(const MqttBroker& broker) {
+        settings::MqttProfile profile;
+        profile.host = "127.0.0.1";
+        profile.port = broker.Port();
+        profile.topic = "desk";
+        return settings::WriteMqttProfile(dir / "CPL_QAV510.INI", profile);
+    }
 
     qav::test::TempDir dir;
     qav::test::SimProcess sim;
@@ -102,11 +110,7 @@ TEST_F(PanelPublishingTest, TheDialogWritesTheSectionAndLeavesTheRecordAsItWas) 
 
 TEST_F(PanelPublishingTest, TheConnectedPanelPublishesItsRelay) {
     MqttBroker broker;
-    settings::MqttProfile profile;
-    profile.host = "127.0.0.1";
-    profile.port = broker.Port();
-    profile.topic = "desk";
-    ASSERT_TRUE(settings::WriteMqttProfile(dir / "CPL_QAV510.INI", profile));
+    ASSERT_TRUE(PublishTo(broker));
     sim.Command("set 45 231");
     sim.Command("alarm 12 342");
     MqttSubscriber sub(broker.Port(), "desk/#");
@@ -152,11 +156,7 @@ TEST_F(PanelPublishingTest, TheConnectedPanelPublishesItsRelay) {
 // carries the value at the trip, not also in the alarm list's.
 TEST_F(PanelPublishingTest, TheArchivesEventsGoOutAndEachAlarmOnce) {
     MqttBroker broker;
-    settings::MqttProfile profile;
-    profile.host = "127.0.0.1";
-    profile.port = broker.Port();
-    profile.topic = "desk";
-    ASSERT_TRUE(settings::WriteMqttProfile(dir / "CPL_QAV510.INI", profile));
+    ASSERT_TRUE(PublishTo(broker));
     sim.Command("alarm 12 342");
     MqttSubscriber sub(broker.Port(), "desk/#");
     const auto kind = [](const QString& name) {
