@@ -17,7 +17,7 @@
 #include "relay_session.h"
 #include "reporting_prompt.h"
 #include "settings_file.h"
-#include "special_rows.h"
+#include "row_roles.h"
 #include "tool_archive.h"
 
 namespace qav::cli {

@@ -14,7 +14,7 @@
 
 #include "c_param_description.h"
 #include "grid_colours.h"
-#include "special_rows.h"
+#include "row_roles.h"
 #include "ui_thread.h"
 #include "value_meanings.h"
 

@@ -19,7 +19,7 @@
 #include "program_archive.h"
 #include "relay_clock.h"
 #include "settings_file.h"
-#include "special_rows.h"
+#include "row_roles.h"
 #include "ui_thread.h"
 #include "window_fit.h"
 #include "window_work.h"

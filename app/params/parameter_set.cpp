@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "register_text.h"
-#include "special_rows.h"
+#include "row_roles.h"
 
 namespace qav::params {
 

@@ -2,7 +2,7 @@
 
 #include "QAV508DLL.h"
 #include "settings_file.h"
-#include "special_rows.h"
+#include "row_roles.h"
 
 namespace qav::params {
 

@@ -13,7 +13,7 @@
 #include "editor_fixture.h"
 #include "register_text.h"
 #include "sim_link.h"
-#include "special_rows.h"
+#include "row_roles.h"
 #include "temp_dir.h"
 
 namespace qav::params {

@@ -1,4 +1,4 @@
-#include "special_rows.h"
+#include "row_roles.h"
 
 #include <QStringList>
 
